@@ -17,6 +17,8 @@ enum : int16_t {
 
 // Result for a selector the entry point does not know.
 constexpr OSErr filterBadParameters = -30100;
+// Result for an image mode the filter has no plane grouping for.
+constexpr OSErr filterBadMode = -30101;
 
 // The host's image modes.
 enum : int16_t {

@@ -3,7 +3,9 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config git
-          libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+          libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+          xvfb xdotool x11-utils x11-apps)
 
 missing=()
 for p in "${packages[@]}"; do

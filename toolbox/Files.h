@@ -27,6 +27,10 @@ constexpr long fsRtDirID = 2;
 
 extern "C" {
 
+// A name stays inside its folder: an empty name, "." or "..", or one holding
+// ':' is refused with bdNamErr. Folder ID 0 is the default folder, the
+// process's working folder. A missing folder gives dirNFErr, a missing file
+// in an existing folder fnfErr.
 OSErr HCreate(int16_t vRefNum, long dirID, ConstStr255Param fileName, OSType creator, OSType fileType);
 OSErr HOpen(int16_t vRefNum, long dirID, ConstStr255Param fileName, int8_t permission, int16_t* refNum);
 OSErr HOpenDF(int16_t vRefNum, long dirID, ConstStr255Param fileName, int8_t permission, int16_t* refNum);
@@ -35,6 +39,8 @@ OSErr HDelete(int16_t vRefNum, long dirID, ConstStr255Param fileName);
 // Both take the byte count by address and leave there the count transferred.
 OSErr FSRead(int16_t refNum, long* count, void* buffPtr);
 OSErr FSWrite(int16_t refNum, long* count, const void* buffPtr);
+// posErr for a place before the start; a place past the end leaves the mark
+// at the end and gives eofErr.
 OSErr SetFPos(int16_t refNum, int16_t posMode, long posOff);
 OSErr GetFPos(int16_t refNum, long* filePos);
 OSErr GetEOF(int16_t refNum, long* logEOF);

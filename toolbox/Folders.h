@@ -13,7 +13,9 @@ constexpr OSType kTemporaryFolderType = FourCC('t', 'e', 'm', 'p');
 
 extern "C" {
 
-// fnfErr when the folder does not exist and createFolder is false.
+// Both folders always exist on the original system, so both are made when
+// missing whatever createFolder says; fnfErr when that fails or for any other
+// folder type.
 OSErr FindFolder(int16_t vRefNum, OSType folderType, Boolean createFolder, int16_t* foundVRefNum, long* foundDirID);
 
 // The Preferences folder is, in order: the folder set here, $TESSIVAR_PREFS,

@@ -37,6 +37,7 @@ enum : OSErr {
   fnfErr = -43,
   wPrErr = -44,
   fLckdErr = -45,
+  fBsyErr = -47,
   dupFNErr = -48,
   opWrErr = -49,
   paramErr = -50,
@@ -47,6 +48,7 @@ enum : OSErr {
   memFullErr = -108,
   nilHandleErr = -109,
   memWZErr = -111,
+  memLockedErr = -117,
   userCanceledErr = -128,
   resNotFound = -192,
 };

@@ -10,6 +10,8 @@ extern "C" {
 // block. A negative value removes the cap.
 void TBSetTempMemoryLimit(long bytes);
 long TBTempMemoryInUse(void);
+// TempNewHandle calls so far, granted or refused.
+long TBTempMemoryRequests(void);
 
 // Refuse the nth Memory Manager allocation from now on (1 = the next one);
 // 0 turns the hook off. Fires once.

@@ -9,6 +9,10 @@ constexpr int32_t kCStringBufferSize = 514;
 
 char* AllocateCString(int32_t size);
 void DisposeCString(char* buffer);
+// What DisposeCString does to a block of blockSize bytes before releasing it:
+// "<deleted>" and a zero over the first 10 bytes, or a zero first byte when
+// the block is smaller.
+void _ScrubCString(char* buffer, Size blockSize);
 void ConvertPStringToCString(unsigned char* buffer);
 void ConvertCStringToPString(char* buffer);
 void DuplicateCString(const char* source, char* destination, int32_t size);

@@ -1,0 +1,33 @@
+// The callbacks a filter calls during a run: advanceState, progress, abort and
+// event handling. Each finds its run through the current session.
+#include "host/HostInternal.h"
+
+OSErr _HostAdvanceState(void) {
+  HostSession* s = gHostCurrentSession;
+  if (!s) return paramErr;
+  s->counts.advanceCalls++;
+  const HostRunHooks* hooks = s->options.hooks;
+  if (hooks && hooks->failAdvanceAtCall == s->counts.advanceCalls) return hooks->failAdvanceCode;
+  if (HostInterrupted()) return userCanceledErr;
+  return HostExchangeRows(s);
+}
+
+void _HostProgress(int32_t done, int32_t total) {
+  HostSession* s = gHostCurrentSession;
+  if (!s) return;
+  s->counts.progressCalls++;
+  if (s->options.hooks && s->options.hooks->onProgress) s->options.hooks->onProgress(done, total);
+  _HostDrawProgress(s, done, total);
+}
+
+Boolean _HostTestAbort(void) {
+  HostSession* s = gHostCurrentSession;
+  if (!s) return false;
+  s->counts.abortCalls++;
+  const HostRunHooks* hooks = s->options.hooks;
+  if (hooks && hooks->abortFromCall > 0 && s->counts.abortCalls >= hooks->abortFromCall) return true;
+  return HostInterrupted();
+}
+
+// The host has no windows of its own for the filter's dialog to pass events to.
+void _HostProcessEvent(void*) {}

@@ -1,0 +1,29 @@
+// The host's document: its sample layout and its allocation.
+#include <new>
+
+#include "host/Host.h"
+
+int32_t HostBytesPerSample(const HostDocument* doc) { return doc->depth / 8; }
+
+size_t HostRowBytes(const HostDocument* doc) {
+  return size_t(doc->width) * size_t(doc->planes) * size_t(HostBytesPerSample(doc));
+}
+
+bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
+                      int32_t depth) {
+  if (width < 1 || height < 1 || width > kHostMaxDimension || height > kHostMaxDimension) return false;
+  if (planes < 1 || (depth != 8 && depth != 16 && depth != 32)) return false;
+  doc->width = width;
+  doc->height = height;
+  doc->planes = planes;
+  doc->imageMode = imageMode;
+  doc->depth = depth;
+  doc->selection.clear();
+  try {
+    doc->samples.assign(HostRowBytes(doc) * size_t(height), 0);
+  } catch (const std::bad_alloc&) {
+    doc->samples.clear();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,118 @@
+// The host library: loads a filter module, binds a document to it and drives
+// a run through the module's selectors, answering the row exchange, progress
+// and cancel calls. A run changes the document only when it succeeds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pluginapi/PIFilter.h"
+
+// An image as the host holds it: rows top to bottom, samples interleaved by
+// pixel, 8-bit samples 0..255, 16-bit samples native-endian on 0..32768,
+// 32-bit samples floats on 0..1.
+struct HostDocument {
+  int32_t width = 0;
+  int32_t height = 0;
+  int16_t planes = 0;     // colour planes first, then extra planes
+  int16_t imageMode = 0;  // plugInMode...
+  int32_t depth = 8;      // bits per sample: 8, 16 or 32
+  std::vector<uint8_t> samples;
+  std::vector<uint8_t> selection;  // one byte a pixel, 255 fully selected; empty for none
+  std::string filePath;            // the file the document came from; "" for none
+};
+
+// The largest width or height: the filter rectangle is held in 16 bits.
+constexpr int32_t kHostMaxDimension = 32767;
+
+int32_t HostBytesPerSample(const HostDocument* doc);
+size_t HostRowBytes(const HostDocument* doc);
+// Sizes the document and fills it with zero samples; false when the memory is
+// refused or a dimension is out of range.
+bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
+                      int32_t depth);
+
+// A loaded filter module and the data word the host keeps for it over the
+// module's life.
+struct HostModule;
+
+// Loads the module at path and finds its entry point; on failure returns null
+// and leaves the reason (the dynamic loader's text) in *error.
+HostModule* HostLoadModule(const char* path, std::string* error);
+// Releases the plug-in's state block held in the data word, then unloads.
+void HostUnloadModule(HostModule* module);
+intptr_t* HostModuleDataWord(HostModule* module);
+
+// Hooks that let tests watch and steer a run.
+struct HostRunHooks {
+  std::function<void(int32_t done, int32_t total)> onProgress;  // every progressProc call
+  int32_t abortFromCall = 0;      // abortProc answers true from its nth call on (1 = first); 0 off
+  int32_t failAdvanceAtCall = 0;  // the nth advanceState call returns failAdvanceCode; 0 off
+  OSErr failAdvanceCode = userCanceledErr;
+};
+
+struct HostRunOptions {
+  bool useAdvanceState = true;  // false: the host calls continue until nothing is requested
+  bool callParameters = false;  // call the parameters selector before prepare
+  bool showProgress = false;    // draw a progress bar on stderr
+  bool hasFilterRect = false;   // false: the whole document
+  Rect filterRect{};
+  // Scripting: handed to the filter as they are; owned by the caller.
+  PIDescriptorParameters* descriptorParameters = nullptr;
+  HandleProcs* handleProcs = nullptr;
+  HostRunHooks* hooks = nullptr;
+};
+
+// What the host saw of a run.
+struct HostRunCounts {
+  int32_t continueCalls = 0;
+  int32_t advanceCalls = 0;
+  int32_t progressCalls = 0;
+  int32_t abortCalls = 0;
+};
+
+// Runs the filter on the document in a real host's order: parameters (when
+// asked), prepare, start, continue until nothing more is requested, finish.
+// Ctrl-C during the run cancels it. Returns the first non-zero code, or 0; the
+// document receives the result only on 0. counts may be null.
+OSErr HostRunFilter(HostModule* module, HostDocument* doc, const HostRunOptions* options, HostRunCounts* counts);
+
+// One document bound to a module for one run, for callers that drive the
+// selectors themselves. The session keeps the FilterRecord, the row buffers
+// and a working copy of the document; it copies the options, but the hooks
+// and scripting blocks they point at must outlive it.
+struct HostSession;
+
+// Fills the FilterRecord from the document. Null with *error set when the
+// filter rectangle lies outside the document (paramErr) or memory is short.
+HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options,
+                             OSErr* error);
+FilterRecord* HostSessionRecord(HostSession* session);
+// Calls the module's entry point once; returns the code it stored.
+OSErr HostCallSelector(HostSession* session, int16_t selector);
+// What advanceState does: takes outData back into the working copy for the
+// area it was handed out for, then fills inData, outData and maskData for the
+// areas now requested. paramErr for a request outside the document.
+OSErr HostExchangeRows(HostSession* session);
+const HostRunCounts* HostSessionCounts(const HostSession* session);
+// Hands the working copy to the document (the host does this after a run that
+// returned 0).
+void HostTakeResult(HostSession* session, HostDocument* doc);
+// Releases the session and the parameters handle the filter left in it.
+void HostCloseSession(HostSession* session);
+
+// Ctrl-C handling. While installed, SIGINT only sets a flag, which abortProc
+// and advanceState report as a cancel. Installs nest; the outermost install
+// clears the flag and the last removal restores the previous handler.
+void HostInstallInterruptHandler(void);
+void HostRemoveInterruptHandler(void);
+bool HostInterrupted(void);
+
+// "-108 (memory full)"; a code without a known meaning is given as a number.
+std::string HostResultText(OSErr code);
+
+const char* HostVersion(void);
+// The file name of the module built with the host.
+const char* HostDefaultModuleName(void);

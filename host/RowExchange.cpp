@@ -1,0 +1,96 @@
+// The row exchange: output handed back by the filter goes into the working
+// copy where it was handed out from, then the areas now requested are copied
+// into the host's own buffers. Any rectangle and any plane range are served.
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "host/HostInternal.h"
+
+namespace {
+
+bool AreaValid(const HostSession* s, const HostArea& a, int16_t planes) {
+  const Rect& r = a.rect;
+  return r.top >= 0 && r.left >= 0 && r.bottom <= s->height && r.right <= s->width && a.loPlane >= 0 &&
+         a.loPlane <= a.hiPlane && a.hiPlane < planes;
+}
+
+// Walks the area's pixels in the image and in a packed buffer of the area:
+// copy(imageSample, bufferSample, bytes) for each pixel's run of planes.
+template <typename Copy>
+void ForEachPixel(const HostArea& a, int32_t width, int16_t planes, int32_t bytesPerSample, Copy copy) {
+  size_t pixelBytes = size_t(planes) * size_t(bytesPerSample);
+  size_t planeOffset = size_t(a.loPlane) * size_t(bytesPerSample);
+  size_t runBytes = size_t(a.hiPlane - a.loPlane + 1) * size_t(bytesPerSample);
+  size_t bufferIndex = 0;
+  for (int32_t y = a.rect.top; y < a.rect.bottom; y++) {
+    size_t imageIndex = (size_t(y) * size_t(width) + size_t(a.rect.left)) * pixelBytes + planeOffset;
+    for (int32_t x = a.rect.left; x < a.rect.right; x++) {
+      copy(imageIndex, bufferIndex, runBytes);
+      imageIndex += pixelBytes;
+      bufferIndex += runBytes;
+    }
+  }
+}
+
+size_t AreaBytes(const HostArea& a, int32_t bytesPerSample) {
+  return size_t(a.rect.bottom - a.rect.top) * size_t(a.rect.right - a.rect.left) *
+         size_t(a.hiPlane - a.loPlane + 1) * size_t(bytesPerSample);
+}
+
+// Fills buffer from the image for the area; the data pointer is null for an
+// empty area, so a filter that reads it anyway faults at once.
+void HandOut(const std::vector<uint8_t>& image, const HostArea& a, int32_t width, int16_t planes,
+             int32_t bytesPerSample, std::vector<uint8_t>* buffer, void** data) {
+  if (_HostRectIsEmpty(a.rect)) {
+    buffer->clear();
+    *data = nullptr;
+    return;
+  }
+  buffer->resize(AreaBytes(a, bytesPerSample));
+  uint8_t* out = buffer->data();
+  const uint8_t* in = image.data();
+  ForEachPixel(a, width, planes, bytesPerSample,
+               [&](size_t imageIndex, size_t bufferIndex, size_t n) { std::memcpy(out + bufferIndex, in + imageIndex, n); });
+  *data = buffer->data();
+}
+
+}  // namespace
+
+OSErr HostExchangeRows(HostSession* s) {
+  FilterRecord* fr = &s->record;
+  if (s->outHandedOut) {
+    uint8_t* image = s->working.data();
+    const uint8_t* out = s->outBuffer.data();
+    ForEachPixel(s->outArea, s->width, s->planes, s->bytesPerSample,
+                 [&](size_t imageIndex, size_t bufferIndex, size_t n) { std::memcpy(image + imageIndex, out + bufferIndex, n); });
+    s->outHandedOut = false;
+  }
+
+  HostArea in{fr->inRect, fr->inLoPlane, fr->inHiPlane};
+  HostArea out{fr->outRect, fr->outLoPlane, fr->outHiPlane};
+  HostArea mask{fr->maskRect, 0, 0};
+  bool wantIn = !_HostRectIsEmpty(in.rect);
+  bool wantOut = !_HostRectIsEmpty(out.rect);
+  bool wantMask = fr->haveMask && !_HostRectIsEmpty(mask.rect);
+  if ((wantIn && !AreaValid(s, in, s->planes)) || (wantOut && !AreaValid(s, out, s->planes)) ||
+      (wantMask && !AreaValid(s, mask, 1)))
+    return paramErr;
+
+  try {
+    HandOut(s->working, in, s->width, s->planes, s->bytesPerSample, &s->inBuffer, &fr->inData);
+    // outData starts as the document's own samples, so an area the filter
+    // leaves alone comes back unchanged.
+    HandOut(s->working, out, s->width, s->planes, s->bytesPerSample, &s->outBuffer, &fr->outData);
+    if (fr->haveMask) HandOut(s->selection, mask, s->width, 1, 1, &s->maskBuffer, &fr->maskData);
+  } catch (const std::bad_alloc&) {
+    fr->inData = fr->outData = fr->maskData = nullptr;
+    return memFullErr;
+  } catch (const std::length_error&) {
+    fr->inData = fr->outData = fr->maskData = nullptr;
+    return memFullErr;
+  }
+  s->outHandedOut = wantOut;
+  s->outArea = out;
+  return noErr;
+}

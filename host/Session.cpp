@@ -1,0 +1,126 @@
+// A document bound to a module for one run: the FilterRecord filled from the
+// document, the working copy the run writes into, and the selector calls.
+#include <filesystem>
+#include <new>
+
+#include "host/HostInternal.h"
+#include "toolbox/Files.h"
+#include "toolbox/Memory.h"
+
+HostSession* gHostCurrentSession = nullptr;
+
+// The callbacks the FilterRecord carries (Callbacks.cpp).
+OSErr _HostAdvanceState(void);
+void _HostProgress(int32_t done, int32_t total);
+Boolean _HostTestAbort(void);
+void _HostProcessEvent(void* event);
+
+namespace {
+
+bool RectInside(const Rect& r, int32_t width, int32_t height) {
+  return r.top >= 0 && r.left >= 0 && r.top < r.bottom && r.left < r.right && r.bottom <= height &&
+         r.right <= width;
+}
+
+// The document's file as the plug-in names files: the folder's ID and the
+// file's own name, where a ':' in a POSIX name stands as '/'. False when the
+// file cannot be named so.
+bool MakeFileSpec(const std::string& path, FSSpec* spec) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path full = fs::absolute(fs::path(path), ec).lexically_normal();
+  if (ec) return false;
+  std::string name = full.filename().string();
+  if (name.empty() || name.size() > 255) return false;
+  long dirID = TBDirIDForPath(full.parent_path().string().c_str());
+  if (dirID <= 0) return false;
+  spec->vRefNum = kTBRootVRefNum;
+  spec->parID = dirID;
+  spec->name[0] = uint8_t(name.size());
+  for (size_t i = 0; i < name.size(); i++) spec->name[i + 1] = name[i] == ':' ? '/' : uint8_t(name[i]);
+  return true;
+}
+
+}  // namespace
+
+bool _HostRectIsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options,
+                             OSErr* error) {
+  Rect filterRect{0, 0, int16_t(doc->height), int16_t(doc->width)};
+  if (options->hasFilterRect) filterRect = options->filterRect;
+  if (doc->width > kHostMaxDimension || doc->height > kHostMaxDimension ||
+      !RectInside(filterRect, doc->width, doc->height) ||
+      doc->samples.size() != HostRowBytes(doc) * size_t(doc->height) ||
+      (!doc->selection.empty() && doc->selection.size() != size_t(doc->width) * size_t(doc->height))) {
+    *error = paramErr;
+    return nullptr;
+  }
+
+  HostSession* s = new (std::nothrow) HostSession{};
+  if (!s) {
+    *error = memFullErr;
+    return nullptr;
+  }
+  try {
+    s->working = doc->samples;
+    s->selection = doc->selection;
+  } catch (const std::bad_alloc&) {
+    delete s;
+    *error = memFullErr;
+    return nullptr;
+  }
+  s->module = module;
+  s->options = *options;
+  s->width = doc->width;
+  s->height = doc->height;
+  s->planes = doc->planes;
+  s->bytesPerSample = HostBytesPerSample(doc);
+  s->progressShown = -1;
+
+  FilterRecord* fr = &s->record;
+  fr->filterRect = filterRect;
+  fr->planes = doc->planes;
+  fr->imageMode = doc->imageMode;
+  fr->depth = doc->depth;
+  fr->haveMask = !doc->selection.empty();
+  fr->advanceState = options->useAdvanceState ? _HostAdvanceState : nullptr;
+  fr->progressProc = _HostProgress;
+  fr->abortProc = _HostTestAbort;
+  fr->processEvent = _HostProcessEvent;
+  // Scripting: the host's descriptor and handle suites, when the caller has
+  // them, go to the filter as they are.
+  fr->descriptorParameters = options->descriptorParameters;
+  fr->handleProcs = options->handleProcs;
+
+  s->documentInfo.fileSpec = nullptr;
+  if (!doc->filePath.empty() && MakeFileSpec(doc->filePath, &s->fileSpec)) s->documentInfo.fileSpec = &s->fileSpec;
+  fr->documentInfo = &s->documentInfo;
+
+  *error = noErr;
+  return s;
+}
+
+FilterRecord* HostSessionRecord(HostSession* session) { return &session->record; }
+
+OSErr HostCallSelector(HostSession* session, int16_t selector) {
+  HostSession* previous = gHostCurrentSession;
+  gHostCurrentSession = session;
+  if (selector == filterSelectorContinue) session->counts.continueCalls++;
+  int16_t result = 0;
+  session->module->entry(selector, &session->record, &session->module->dataWord, &result);
+  gHostCurrentSession = previous;
+  return result;
+}
+
+const HostRunCounts* HostSessionCounts(const HostSession* session) { return &session->counts; }
+
+void HostTakeResult(HostSession* session, HostDocument* doc) { doc->samples.swap(session->working); }
+
+void HostCloseSession(HostSession* session) {
+  if (!session) return;
+  _HostEndProgress(session);
+  // The filter made the parameters handle; the run it belongs to is over.
+  if (session->record.parameters) DisposeHandle(session->record.parameters);
+  delete session;
+}

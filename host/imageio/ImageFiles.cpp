@@ -1,0 +1,212 @@
+// Choosing a codec for a file, reading inputs whole, and writing outputs
+// atomically: a temporary file in the output's folder, then a rename.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "host/imageio/Codec.h"
+#include "host/imageio/ImageIO.h"
+
+namespace {
+
+// Enough of a file's start for any codec to know its own.
+constexpr size_t kHeadBytes = 16;
+// Room left in a file name for the temporary file's prefix and suffix.
+constexpr size_t kLongestTempBase = 200;
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext;
+}
+
+const ImageCodec* CodecForExtension(const std::string& ext) {
+  for (const ImageCodec* const* c = ImageCodecs(); *c; c++)
+    for (const char* const* e = (*c)->extensions; *e; e++)
+      if (ext == *e) return *c;
+  return nullptr;
+}
+
+std::string KnownExtensions() {
+  std::string list;
+  for (const ImageCodec* const* c = ImageCodecs(); *c; c++)
+    for (const char* const* e = (*c)->extensions; *e; e++) list += (list.empty() ? "" : ", ") + std::string(*e);
+  return list;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+struct FileCloser {
+  FILE* file;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+};
+
+bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::string* error) {
+  uint8_t head[kHeadBytes];
+  size_t count = std::fread(head, 1, sizeof head, f);
+  if (count == 0) {
+    *error = path + (ferror(f) ? ": cannot be read: " + std::string(std::strerror(errno)) : ": the file is empty");
+    return false;
+  }
+  const ImageCodec* codec = nullptr;
+  for (const ImageCodec* const* c = ImageCodecs(); *c && !codec; c++)
+    if ((*c)->recognise(head, count)) codec = *c;
+  if (!codec) {
+    *error = path + ": not an image file of a type this program reads (binary PGM or PPM)";
+    return false;
+  }
+
+  std::string why;
+  bool ok;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_SET) == 0) {
+    ok = codec->read(f, doc, &why);
+  } else {
+    // A pipe cannot go back: the codec reads the head and the rest from memory.
+    std::vector<uint8_t> bytes(head, head + count);
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    FileCloser memory{fmemopen(bytes.data(), bytes.size(), "rb")};
+    if (!memory.file) {
+      *error = path + ": cannot be read: " + std::strerror(errno);
+      return false;
+    }
+    ok = codec->read(memory.file, doc, &why);
+  }
+  if (!ok) *error = path + ": " + why;
+  return ok;
+}
+
+}  // namespace
+
+const ImageCodec* const* ImageCodecs() {
+  static const ImageCodec* const codecs[] = {&kPnmCodec, nullptr};
+  return codecs;
+}
+
+bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = path + ": cannot be opened: " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error = path + ": is a folder, not an image file";
+    return false;
+  }
+  FileCloser in{std::fopen(path.c_str(), "rb")};
+  if (!in.file) {
+    *error = path + ": cannot be opened: " + std::strerror(errno);
+    return false;
+  }
+  bool ok;
+  try {
+    ok = ReadWith(in.file, path, doc, error);
+  } catch (const std::bad_alloc&) {
+    *error = path + ": not enough memory to read it";
+    ok = false;
+  }
+  if (!ok) {
+    doc->samples.clear();
+    return false;
+  }
+  doc->filePath = path;
+  return true;
+}
+
+bool CheckImageOutput(const std::string& path, const HostDocument& doc, std::string* error) {
+  std::string ext = LowerExtension(path);
+  const ImageCodec* codec = CodecForExtension(ext);
+  if (!codec) {
+    *error = path + ": unknown output type " + (ext.empty() ? "(no extension)" : "'" + ext + "'") + " (use " +
+             KnownExtensions() + ")";
+    return false;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = path + ": is a folder";
+    return false;
+  }
+  std::string folder = FolderOf(path);
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = path + ": the folder " + folder + " does not exist";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    *error = path + ": cannot write into " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string why;
+  if (!codec->canWrite(doc, ext, &why)) {
+    *error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool WriteImageFile(const std::string& path, const HostDocument& doc, std::string* error) {
+  if (!CheckImageOutput(path, doc, error)) return false;
+  std::string ext = LowerExtension(path);
+  const ImageCodec* codec = CodecForExtension(ext);
+
+  std::string base = std::filesystem::path(path).filename().string().substr(0, kLongestTempBase);
+  std::string temp = FolderOf(path) + "/." + base + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    *error = path + ": cannot create a file in " + FolderOf(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  // mkstemp makes the file private; an image is as readable as any new file.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+
+  std::string why;
+  bool ok = false;
+  FILE* out = fdopen(fd, "wb");
+  if (!out) {
+    why = std::string("cannot write: ") + std::strerror(errno);
+    close(fd);
+  } else {
+    try {
+      ok = codec->write(out, doc, ext, &why);
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory to write it";
+    }
+    if (ok && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) {
+      why = std::string("writing failed: ") + std::strerror(errno);
+      ok = false;
+    }
+    if (std::fclose(out) != 0 && ok) {
+      why = std::string("writing failed: ") + std::strerror(errno);
+      ok = false;
+    }
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    why = std::string("cannot be replaced: ") + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    *error = path + ": " + why;
+  }
+  return ok;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}

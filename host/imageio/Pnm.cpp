@@ -1,0 +1,228 @@
+// Binary PGM (P5) and PPM (P6): greyscale and RGB at 8 bits (maxval up to 255)
+// and 16 bits (maxval 256 to 65535, big-endian). A maxval other than 255 or
+// 65535 is scaled to the full range on reading; files are written with 255 or
+// 65535.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "host/imageio/Codec.h"
+#include "host/imageio/ImageIO.h"
+
+namespace {
+
+constexpr uint32_t kMaxValue8 = 255;
+constexpr uint32_t kMaxValue16 = 65535;
+// Header numbers beyond this are not images but damage.
+constexpr uint32_t kLargestHeaderNumber = 1000000000;
+
+const char* const kExtensions[] = {".pgm", ".ppm", ".pnm", nullptr};
+
+bool IsPnmSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads one decimal header number, skipping white space and '#' comments
+// before it. The character after the digits is left unread.
+bool ReadHeaderNumber(FILE* f, const char* what, uint32_t* value, std::string* error) {
+  int c = getc(f);
+  for (;;) {
+    if (c == '#') {
+      while (c != '\n' && c != '\r' && c != EOF) c = getc(f);
+    } else if (IsPnmSpace(c)) {
+      c = getc(f);
+    } else {
+      break;
+    }
+  }
+  if (c == EOF) {
+    *error = std::string("the header is cut short before the ") + what;
+    return false;
+  }
+  if (!std::isdigit(c)) {
+    *error = std::string("the ") + what + " in the header is not a number";
+    return false;
+  }
+  uint32_t v = 0;
+  while (c != EOF && std::isdigit(c)) {
+    v = v * 10 + uint32_t(c - '0');
+    if (v > kLargestHeaderNumber) {
+      *error = std::string("the ") + what + " in the header is far too large";
+      return false;
+    }
+    c = getc(f);
+  }
+  if (c == EOF) {
+    *error = std::string("the header is cut short after the ") + what;
+    return false;
+  }
+  if (!IsPnmSpace(c) && c != '#') {
+    *error = std::string("the ") + what + " in the header is not a number";
+    return false;
+  }
+  ungetc(c, f);
+  *value = v;
+  return true;
+}
+
+bool IsGrey(int16_t mode) { return mode == plugInModeGrayScale || mode == plugInModeGray16; }
+bool IsRGB(int16_t mode) { return mode == plugInModeRGBColor || mode == plugInModeRGB48; }
+
+std::string DescribeMode(const HostDocument& doc) {
+  if (IsGrey(doc.imageMode) && doc.planes == 1) return "greyscale";
+  if (IsRGB(doc.imageMode) && doc.planes == 3) return "RGB";
+  return "a " + std::to_string(doc.planes) + "-plane image of mode " + std::to_string(doc.imageMode);
+}
+
+bool Recognise(const uint8_t* head, size_t count) {
+  return count >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
+}
+
+bool Read(FILE* f, HostDocument* doc, std::string* error) {
+  int p = getc(f);
+  int kind = getc(f);
+  if (p != 'P' || (kind != '5' && kind != '6')) {
+    if (p == 'P' && kind >= '1' && kind <= '4')
+      *error = std::string("P") + char(kind) + " (plain or bitmap) PNM files are not supported (use binary P5 or P6)";
+    else if (p == 'P' && kind == '7')
+      *error = "PAM (P7) files are not supported (use binary P5 or P6)";
+    else
+      *error = "not a PNM file";
+    return false;
+  }
+  uint32_t width = 0, height = 0, maxValue = 0;
+  if (!ReadHeaderNumber(f, "width", &width, error) || !ReadHeaderNumber(f, "height", &height, error) ||
+      !ReadHeaderNumber(f, "maxval", &maxValue, error))
+    return false;
+  // Exactly one white-space character separates the header from the samples.
+  if (!IsPnmSpace(getc(f))) {
+    *error = "the header does not end in white space after the maxval";
+    return false;
+  }
+  if (width == 0 || height == 0) {
+    *error = "the image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    return false;
+  }
+  if (width > uint32_t(kHostMaxDimension) || height > uint32_t(kHostMaxDimension)) {
+    *error = std::to_string(width) + " x " + std::to_string(height) + " pixels is too large (at most " +
+             std::to_string(kHostMaxDimension) + " on a side)";
+    return false;
+  }
+  if (maxValue == 0 || maxValue > kMaxValue16) {
+    *error = "the maxval " + std::to_string(maxValue) + " is out of range (1 to 65535)";
+    return false;
+  }
+
+  const int16_t planes = kind == '5' ? 1 : 3;
+  const bool deep = maxValue > kMaxValue8;
+  const size_t fileSampleBytes = deep ? 2 : 1;
+  const size_t rowBytes = size_t(width) * size_t(planes) * fileSampleBytes;
+  const size_t dataBytes = rowBytes * height;
+
+  // Refuse a short file before asking for memory the header claims.
+  struct stat st;
+  long position = ftell(f);
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && position >= 0 &&
+      uint64_t(st.st_size) - uint64_t(position) < dataBytes) {
+    *error = "the pixel data is cut short (" + std::to_string(uint64_t(st.st_size) - uint64_t(position)) +
+             " bytes of " + std::to_string(dataBytes) + ")";
+    return false;
+  }
+
+  int16_t mode = planes == 1 ? (deep ? plugInModeGray16 : plugInModeGrayScale)
+                             : (deep ? plugInModeRGB48 : plugInModeRGBColor);
+  if (!HostInitDocument(doc, int32_t(width), int32_t(height), planes, mode, deep ? 16 : 8)) {
+    *error = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return false;
+  }
+
+  std::vector<uint8_t> row;
+  try {
+    row.resize(rowBytes);
+  } catch (const std::bad_alloc&) {
+    *error = "not enough memory to read a row";
+    return false;
+  }
+  const size_t samplesPerRow = size_t(width) * size_t(planes);
+  for (uint32_t y = 0; y < height; y++) {
+    if (std::fread(row.data(), 1, rowBytes, f) != rowBytes) {
+      *error = ferror(f) ? std::string("reading failed: ") + std::strerror(errno) : "the pixel data is cut short";
+      return false;
+    }
+    uint8_t* dest = doc->samples.data() + size_t(y) * HostRowBytes(doc);
+    for (size_t i = 0; i < samplesPerRow; i++) {
+      uint32_t v = deep ? (uint32_t(row[2 * i]) << 8) | row[2 * i + 1] : row[i];
+      if (v > maxValue) {
+        *error = "a sample (" + std::to_string(v) + ") is above the maxval " + std::to_string(maxValue);
+        return false;
+      }
+      if (deep) {
+        uint16_t h = HostSampleFromFile16(v, maxValue);
+        std::memcpy(dest + 2 * i, &h, 2);
+      } else {
+        dest[i] = uint8_t((v * kMaxValue8 + maxValue / 2) / maxValue);
+      }
+    }
+  }
+  return true;
+}
+
+bool CanWrite(const HostDocument& doc, const std::string& extension, std::string* error) {
+  if (doc.depth != 8 && doc.depth != 16) {
+    *error = "PNM files hold 8 or 16 bits per sample, not " + std::to_string(doc.depth);
+    return false;
+  }
+  bool grey = IsGrey(doc.imageMode) && doc.planes == 1;
+  bool rgb = IsRGB(doc.imageMode) && doc.planes == 3;
+  if (extension == ".pgm" && !grey) {
+    *error = "a PGM file holds greyscale images, and this one is " + DescribeMode(doc) +
+             (rgb ? " (use .ppm or .pnm)" : "");
+    return false;
+  }
+  if (extension == ".ppm" && !rgb) {
+    *error = "a PPM file holds RGB images, and this one is " + DescribeMode(doc) +
+             (grey ? " (use .pgm or .pnm)" : "");
+    return false;
+  }
+  if (!grey && !rgb) {
+    *error = "a PNM file holds greyscale or RGB images, and this one is " + DescribeMode(doc);
+    return false;
+  }
+  return true;
+}
+
+bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+  const bool deep = doc.depth == 16;
+  if (std::fprintf(f, "P%c\n%d %d\n%u\n", doc.planes == 1 ? '5' : '6', int(doc.width), int(doc.height),
+                   unsigned(deep ? kMaxValue16 : kMaxValue8)) < 0) {
+    *error = std::string("writing failed: ") + std::strerror(errno);
+    return false;
+  }
+  const size_t samplesPerRow = size_t(doc.width) * size_t(doc.planes);
+  std::vector<uint8_t> row(samplesPerRow * (deep ? 2 : 1));
+  for (int32_t y = 0; y < doc.height; y++) {
+    const uint8_t* src = doc.samples.data() + size_t(y) * HostRowBytes(&doc);
+    if (deep) {
+      for (size_t i = 0; i < samplesPerRow; i++) {
+        uint16_t h;
+        std::memcpy(&h, src + 2 * i, 2);
+        uint16_t v = FileSampleFromHost16(h);
+        row[2 * i] = uint8_t(v >> 8);
+        row[2 * i + 1] = uint8_t(v);
+      }
+    } else {
+      std::memcpy(row.data(), src, samplesPerRow);
+    }
+    if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) {
+      *error = std::string("writing failed: ") + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const ImageCodec kPnmCodec = {"PNM", kExtensions, Recognise, Read, CanWrite, Write};

@@ -1,0 +1,309 @@
+// The command line run as a user runs it: a child process, real files, the
+// real module. Exit codes, messages, outputs, and what is left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+
+#include "host/Host.h"
+#include "host/imageio/ImageIO.h"
+#include "tests/host/PnmTestSupport.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Subprocess.h"
+#include "toolbox/Folders.h"
+
+using namespace pnmtest;
+using testsupport::FileExists;
+using testsupport::ProgramResult;
+using testsupport::ProgramSpec;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every run gets private scratch and preferences folders, so that what a run
+// leaves behind can be seen and the user's own preferences are never touched.
+struct CliWorld {
+  TempDir files;
+  TempDir scratch;
+  TempDir prefs;
+
+  ProgramSpec Spec(std::initializer_list<std::string> args) const {
+    ProgramSpec spec;
+    spec.args.push_back(TESSIVAR_CLI_PATH);
+    for (const auto& a : args) spec.args.push_back(a);
+    spec.setEnv = {{"TMPDIR", scratch.path()}, {"TESSIVAR_PREFS", prefs.path()}};
+    return spec;
+  }
+  ProgramResult Run(std::initializer_list<std::string> args) const { return RunProgram(Spec(args)); }
+  std::string file(const std::string& name) const { return files.file(name); }
+};
+
+std::string GreyRamp(int width, int height) { return Pnm("P5", width, height, 255, Ramp(size_t(width) * height)); }
+
+}  // namespace
+
+TEST(CommandLine, HelpGoesToStdoutAndVersionNamesTheRelease) {
+  CliWorld world;
+  ProgramResult help = world.Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: tessivar [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
+  for (const char* option : {"--plugin PATH", "--no-advance-state", "--memory-limit BYTES", "-q, --quiet"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.err, "");
+
+  ProgramResult version = world.Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("tessivar ") + HostVersion() + "\n");
+}
+
+TEST(CommandLine, BadArgumentsExitWithTwoAndSayWhatWasWrong) {
+  struct Case {
+    std::initializer_list<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "tessivar: expected INPUT and OUTPUT\n"},
+      {{"in.pgm"}, "tessivar: expected INPUT and OUTPUT\n"},
+      {{"a.pgm", "b.pgm", "c.pgm"}, "tessivar: expected INPUT and OUTPUT\n"},
+      {{"--frobnicate", "a.pgm", "b.pgm"}, "tessivar: unknown option '--frobnicate'\n"},
+      {{"-x", "a.pgm", "b.pgm"}, "tessivar: unknown option '-x'\n"},
+      {{"--memory-limit", "lots", "a.pgm", "b.pgm"}, "tessivar: --memory-limit takes a number of bytes, not 'lots'\n"},
+      {{"--memory-limit=-5", "a.pgm", "b.pgm"}, "tessivar: --memory-limit takes a number of bytes, not '-5'\n"},
+      {{"a.pgm", "b.pgm", "--plugin"}, "tessivar: option '--plugin' needs a value\n"},
+  };
+  CliWorld world;
+  for (const Case& c : cases) {
+    ProgramResult r = world.Run(c.args);
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, std::string(c.message) + "Try 'tessivar --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CommandLine, UnusableInputOrOutputExitsWithTwoAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::string input;  // file contents; empty for no input file
+    const char* outputName;
+    const char* message;
+  } cases[] = {
+      {"missing input", "", "out.pgm", "/in.pgm: cannot be opened: No such file or directory"},
+      {"truncated input", Pnm("P5", 4, 4, 255, "abc"), "out.pgm", "/in.pgm: the pixel data is cut short"},
+      {"not an image", "hello\n", "out.pgm", "/in.pgm: not an image file"},
+      {"output same as input", GreyRamp(3, 2), "in.pgm", "OUTPUT is the same file as INPUT"},
+      {"unknown output type", GreyRamp(3, 2), "out.tif", "/out.tif: unknown output type '.tif'"},
+      {"grey into PPM", GreyRamp(3, 2), "out.ppm", "/out.ppm: a PPM file holds RGB images"},
+      {"missing output folder", GreyRamp(3, 2), "nowhere/out.pgm", "does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliWorld world;
+    if (!c.input.empty()) WriteFileBytes(world.file("in.pgm"), c.input);
+    ProgramResult r = world.Run({world.file("in.pgm"), world.file(c.outputName)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("tessivar: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(FolderEntries(world.files.path()),
+              c.input.empty() ? std::vector<std::string>{} : std::vector<std::string>{"in.pgm"});
+    if (!c.input.empty()) {
+      EXPECT_EQ(ReadFileBytes(world.file("in.pgm")), c.input);
+    }
+    EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
+  }
+}
+
+TEST(CommandLine, AModuleThatCannotBeLoadedExitsWithTwo) {
+  CliWorld world;
+  WriteFileBytes(world.file("in.pgm"), GreyRamp(3, 2));
+  WriteFileBytes(world.file("text.so"), "not a module\n");
+  std::string toolbox = std::filesystem::path(TESSIVAR_MODULE_PATH).parent_path() / "libtessivar-toolbox.so";
+  struct Case {
+    std::string module;
+    std::string message;
+  } cases[] = {
+      {world.file("absent.so"), "absent.so: cannot open shared object file"},
+      {world.file("text.so"), "text.so: "},
+      {toolbox, "undefined symbol: PluginMain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ProgramResult r = world.Run({"--plugin", c.module, world.file("in.pgm"), world.file("out.pgm")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("tessivar: cannot load the filter module: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(FileExists(world.file("out.pgm")));
+  }
+}
+
+TEST(CommandLine, CtrlCWhileTheInputIsReadCancelsWithoutOutput) {
+  CliWorld world;
+  std::string fifo = world.file("in.pgm");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  testsupport::Program program(world.Spec({fifo, world.file("out.pgm")}));
+  // Opening the pipe waits for the program to open it for reading, which it
+  // does only after it has taken charge of Ctrl-C.
+  int fd = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  kill(program.pid(), SIGINT);
+  std::string head = "P5\n4 4\n255\n";
+  ASSERT_EQ(write(fd, head.data(), head.size()), ssize_t(head.size()));
+  close(fd);
+  ProgramResult r = program.Wait();
+  EXPECT_EQ(r.exitCode, 130);
+  EXPECT_EQ(r.err, "tessivar: cancelled; no output written\n");
+  EXPECT_EQ(FolderEntries(world.files.path()), std::vector<std::string>{"in.pgm"});
+}
+
+namespace {
+
+// What the host library makes of the file with the same module, in this
+// process: the result every way of running the command line must match.
+std::string LibraryResult(const std::string& input, const std::string& output, const std::string& prefs) {
+  TBSetPreferencesFolder(prefs.c_str());
+  HostDocument doc;
+  std::string error;
+  EXPECT_TRUE(ReadImageFile(input, &doc, &error)) << error;
+  HostModule* module = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
+  EXPECT_NE(module, nullptr) << error;
+  HostRunOptions options;
+  EXPECT_EQ(HostRunFilter(module, &doc, &options, nullptr), noErr);
+  HostUnloadModule(module);
+  TBRemoveScratchFolder();
+  TBSetPreferencesFolder(nullptr);
+  EXPECT_TRUE(WriteImageFile(output, doc, &error)) << error;
+  return ReadFileBytes(output);
+}
+
+std::string DeepRgb(int width, int height) {
+  // File samples that are exact images of host samples, so a file that goes
+  // through unchanged comes back byte for byte.
+  std::vector<int> values;
+  for (int i = 0; i < width * height * 3; i++) values.push_back(FileSampleFromHost16(uint16_t(i * 1031 % 32769)));
+  return Pnm("P6", width, height, 65535, Samples16(values));
+}
+
+}  // namespace
+
+TEST(CommandLine, EveryWayOfDrivingTheRunWritesTheSameImage) {
+  struct Image {
+    const char* input;
+    const char* output;
+    std::string bytes;
+  } images[] = {
+      {"grey.pgm", "out.pgm", GreyRamp(23, 17)},
+      {"colour.ppm", "out.ppm", Pnm("P6", 19, 11, 255, Ramp(19 * 11 * 3))},
+      {"deep.ppm", "out.pnm", DeepRgb(13, 9)},
+  };
+  std::initializer_list<std::string> variants[] = {
+      {}, {"--no-advance-state"}, {"--memory-limit", "0"}, {"-q", "--no-advance-state", "--memory-limit", "0"}};
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.input);
+    CliWorld world;
+    WriteFileBytes(world.file(image.input), image.bytes);
+    TempDir reference;
+    std::string expected = LibraryResult(world.file(image.input), reference.file(image.output), world.prefs.path());
+    // The filter has not marked these yet; until it does they come back as they went in.
+    EXPECT_EQ(expected.size(), image.bytes.size());
+
+    for (const auto& variant : variants) {
+      ProgramSpec spec = world.Spec(variant);
+      spec.args.push_back(world.file(image.input));
+      spec.args.push_back(world.file(image.output));
+      SCOPED_TRACE(spec.args.size() > 3 ? spec.args[1] : "defaults");
+      ProgramResult r = testsupport::RunProgram(spec);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(ReadFileBytes(world.file(image.output)), expected);
+      EXPECT_EQ(ReadFileBytes(world.file(image.input)), image.bytes);
+      EXPECT_EQ(FolderEntries(world.files.path()).size(), 2u);
+      EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
+      std::filesystem::remove(world.file(image.output));
+    }
+  }
+}
+
+TEST(CommandLine, AFilterFailureExitsWithOneNamingTheCodeAndLeavesNothing) {
+  CliWorld world;
+  WriteFileBytes(world.file("in.pgm"), GreyRamp(8, 8));
+  // A scratch folder that cannot be made: the image store's files fail.
+  ProgramSpec spec = world.Spec({"--memory-limit", "0", world.file("in.pgm"), world.file("out.pgm")});
+  spec.setEnv[0].second = world.file("in.pgm") + "/scratch";
+  ProgramResult r = testsupport::RunProgram(spec);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("tessivar: the filter failed: -", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" ("), std::string::npos) << r.err;
+  EXPECT_EQ(FolderEntries(world.files.path()), std::vector<std::string>{"in.pgm"});
+}
+
+TEST(CommandLine, AnOutputThatCannotBeWrittenWholeLeavesNoFile) {
+  CliWorld world;
+  WriteFileBytes(world.file("in.pgm"), GreyRamp(100, 100));
+  WriteFileBytes(world.file("out.pgm"), "previous");
+  ProgramSpec spec = world.Spec({world.file("in.pgm"), world.file("out.pgm")});
+  spec.fileSizeLimit = 4096;
+  ProgramResult r = testsupport::RunProgram(spec);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "tessivar: " + world.file("out.pgm") + ": writing failed: File too large\n");
+  EXPECT_EQ(ReadFileBytes(world.file("out.pgm")), "previous");
+  EXPECT_EQ(FolderEntries(world.files.path()), (std::vector<std::string>{"in.pgm", "out.pgm"}));
+  EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
+}
+
+TEST(CommandLine, TheProgressBarIsDrawnOnATerminalUnlessQuiet) {
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+    CliWorld world;
+    WriteFileBytes(world.file("in.pgm"), GreyRamp(40, 30));
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string terminal = ptsname(master);
+    // Kept open here too, so the terminal's output stays readable after the
+    // program has gone.
+    int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+
+    ProgramSpec spec = quiet ? world.Spec({"-q", world.file("in.pgm"), world.file("out.pgm")})
+                             : world.Spec({world.file("in.pgm"), world.file("out.pgm")});
+    spec.stderrPath = terminal;
+    ProgramResult r = testsupport::RunProgram(spec);
+    EXPECT_EQ(r.exitCode, 0);
+
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0) shown.append(buffer, size_t(n));
+    close(slave);
+    close(master);
+    if (quiet) {
+      EXPECT_EQ(shown, "");
+    } else {
+      EXPECT_NE(shown.find("\rtessivar: ["), std::string::npos) << shown;
+      // The last row of 30 is reported as 179 of 180.
+      EXPECT_NE(shown.find("]   0%"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("]  99%"), std::string::npos) << shown;
+      // The line is cleared at the end, so later messages start clean.
+      EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+    }
+  }
+}

@@ -1,0 +1,217 @@
+// Whole runs through the host library with the real filter module loaded:
+// both ways of driving a run, failures and cancels that must leave the
+// document as it was, and the memory a run and a module release.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "host/Host.h"
+#include "tests/support/Fixtures.h"
+#include "toolbox/Folders.h"
+#include "toolbox/TestHooks.h"
+
+namespace {
+
+// Multichannel documents pass through the filter unmarked, so every sample
+// must come back where it was.
+HostDocument MakeDocument(int32_t width, int32_t height, int16_t planes, int16_t mode, int32_t depth) {
+  HostDocument doc;
+  EXPECT_TRUE(HostInitDocument(&doc, width, height, planes, mode, depth));
+  for (size_t i = 0; i < doc.samples.size(); i++) doc.samples[i] = uint8_t(i * 29 + 3);
+  if (depth == 16)
+    for (size_t i = 1; i < doc.samples.size(); i += 2) doc.samples[i] &= 0x7F;  // within 0..32768
+  return doc;
+}
+
+// A dark image with a bright square: the contour filter changes it.
+HostDocument MakeSquare(int32_t size) {
+  HostDocument doc;
+  EXPECT_TRUE(HostInitDocument(&doc, size, size, 1, plugInModeGrayScale, 8));
+  for (int32_t y = size / 4; y < 3 * size / 4; y++)
+    for (int32_t x = size / 4; x < 3 * size / 4; x++) doc.samples[size_t(y) * size + x] = 230;
+  return doc;
+}
+
+class HostRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TBSetPreferencesFolder(prefs_.path().c_str());
+    liveBefore_ = TBLiveBlockCount();
+    std::string error;
+    module_ = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
+    ASSERT_NE(module_, nullptr) << error;
+  }
+  void TearDown() override {
+    HostUnloadModule(module_);
+    TBSetTempMemoryLimit(-1);
+    TBFailAllocationAfter(0);
+    // The module's state block and every handle of every run are gone.
+    EXPECT_EQ(TBLiveBlockCount(), liveBefore_);
+    TBSetPreferencesFolder(nullptr);
+  }
+
+  testsupport::TempDir prefs_;
+  long liveBefore_ = 0;
+  HostModule* module_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HostRun, PassesEverySampleThroughInBothDrivingModes) {
+  struct Case {
+    const char* what;
+    int16_t planes, mode;
+    int32_t depth;
+    bool advance;
+    long memoryLimit;
+  } cases[] = {
+      {"8-bit, advanceState", 2, plugInModeMultichannel, 8, true, -1},
+      {"8-bit, continue calls", 2, plugInModeMultichannel, 8, false, -1},
+      {"16-bit, advanceState", 3, plugInModeDeepMultichannel, 16, true, -1},
+      {"16-bit, continue calls, scratch files", 3, plugInModeDeepMultichannel, 16, false, 0},
+      {"8-bit, advanceState, scratch files", 2, plugInModeMultichannel, 8, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBSetTempMemoryLimit(c.memoryLimit);
+    const int32_t height = 7;
+    HostDocument doc = MakeDocument(9, height, c.planes, c.mode, c.depth);
+    const std::vector<uint8_t> original = doc.samples;
+    HostRunOptions options;
+    options.useAdvanceState = c.advance;
+    HostRunCounts counts;
+    ASSERT_EQ(HostRunFilter(module_, &doc, &options, &counts), noErr);
+    EXPECT_EQ(doc.samples, original);
+    // h rows in, one processing call, h rows out.
+    EXPECT_EQ(c.advance ? counts.advanceCalls : counts.continueCalls, 2 * height + 1);
+    EXPECT_EQ(c.advance ? counts.continueCalls : counts.advanceCalls, 0);
+  }
+}
+
+TEST_F(HostRun, AnAreaOutsideTheFilterRectangleIsLeftAlone) {
+  HostDocument doc = MakeSquare(16);
+  const std::vector<uint8_t> original = doc.samples;
+  HostRunOptions options;
+  options.hasFilterRect = true;
+  options.filterRect = Rect{2, 3, 10, 12};
+  HostRunCounts counts;
+  ASSERT_EQ(HostRunFilter(module_, &doc, &options, &counts), noErr);
+  EXPECT_EQ(counts.advanceCalls, 2 * 8 + 1);
+  for (int32_t y = 0; y < 16; y++)
+    for (int32_t x = 0; x < 16; x++) {
+      bool inside = y >= 2 && y < 10 && x >= 3 && x < 12;
+      if (!inside) {
+        ASSERT_EQ(doc.samples[size_t(y) * 16 + x], original[size_t(y) * 16 + x]) << x << "," << y;
+      }
+    }
+}
+
+TEST_F(HostRun, ACodeFromAdvanceStateEndsTheRunAndLeavesTheDocument) {
+  const int32_t size = 12;
+  for (int32_t failAt : {1, 5, size + 1, size + 3, 2 * size + 1}) {
+    SCOPED_TRACE(failAt);
+    HostDocument doc = MakeSquare(size);
+    const std::vector<uint8_t> original = doc.samples;
+    HostRunHooks hooks;
+    hooks.failAdvanceAtCall = failAt;
+    hooks.failAdvanceCode = userCanceledErr;
+    HostRunOptions options;
+    options.hooks = &hooks;
+    HostRunCounts counts;
+    EXPECT_EQ(HostRunFilter(module_, &doc, &options, &counts), userCanceledErr);
+    EXPECT_EQ(counts.advanceCalls, failAt);
+    EXPECT_EQ(doc.samples, original);
+  }
+}
+
+TEST_F(HostRun, CtrlCDuringTheRunCancelsItAndRestoresTheHandler) {
+  HostDocument doc = MakeSquare(12);
+  const std::vector<uint8_t> original = doc.samples;
+  HostRunHooks hooks;
+  int progressCalls = 0;
+  hooks.onProgress = [&](int32_t, int32_t) {
+    if (++progressCalls == 3) raise(SIGINT);
+  };
+  HostRunOptions options;
+  options.hooks = &hooks;
+  HostRunCounts counts;
+  EXPECT_EQ(HostRunFilter(module_, &doc, &options, &counts), userCanceledErr);
+  // The request was seen at the next exchange.
+  EXPECT_EQ(counts.advanceCalls, 4);
+  EXPECT_EQ(doc.samples, original);
+  struct sigaction now;
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+
+  // Without advanceState the host sees it before its next continue call.
+  progressCalls = 0;
+  options.useAdvanceState = false;
+  EXPECT_EQ(HostRunFilter(module_, &doc, &options, &counts), userCanceledErr);
+  EXPECT_EQ(counts.continueCalls, 3);
+  EXPECT_EQ(doc.samples, original);
+}
+
+TEST_F(HostRun, EveryRefusedAllocationEndsInACodeOrASoundResultAndLeaksNothing) {
+  HostDocument reference = MakeSquare(10);
+  HostRunOptions options;
+  options.callParameters = true;
+  ASSERT_EQ(HostRunFilter(module_, &reference, &options, nullptr), noErr);
+
+  for (long n = 1; n <= 150; n++) {
+    SCOPED_TRACE(n);
+    HostDocument doc = MakeSquare(10);
+    const std::vector<uint8_t> original = doc.samples;
+    long live = TBLiveBlockCount();
+    TBFailAllocationAfter(n);
+    OSErr code = HostRunFilter(module_, &doc, &options, nullptr);
+    TBFailAllocationAfter(0);
+    EXPECT_EQ(doc.samples, code == noErr ? reference.samples : original) << HostResultText(code);
+    EXPECT_EQ(TBLiveBlockCount(), live);
+  }
+}
+
+TEST_F(HostRun, TheFirstRefusedBlockIsReportedAsMemoryFull) {
+  HostDocument doc = MakeSquare(8);
+  const std::vector<uint8_t> original = doc.samples;
+  HostRunOptions options;
+  TBFailAllocationAfter(1);
+  EXPECT_EQ(HostRunFilter(module_, &doc, &options, nullptr), memFullErr);
+  EXPECT_EQ(doc.samples, original);
+}
+
+TEST_F(HostRun, ScratchFilesAreGoneOnceTheRunIsOver) {
+  TBSetTempMemoryLimit(0);
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "completed");
+    HostDocument doc = MakeSquare(12);
+    HostRunHooks hooks;
+    bool sawScratch = false;
+    hooks.onProgress = [&](int32_t, int32_t) {
+      std::string folder = TBScratchFolderPath();
+      sawScratch = sawScratch || (!folder.empty() && !std::filesystem::is_empty(folder));
+    };
+    if (cancel) hooks.failAdvanceAtCall = 6;
+    HostRunOptions options;
+    options.hooks = &hooks;
+    EXPECT_EQ(HostRunFilter(module_, &doc, &options, nullptr), cancel ? userCanceledErr : noErr);
+    EXPECT_TRUE(sawScratch);
+    std::string folder = TBScratchFolderPath();
+    if (!folder.empty()) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+    }
+  }
+  TBRemoveScratchFolder();
+  EXPECT_EQ(std::string(TBScratchFolderPath()), "");
+}
+
+TEST(HostModuleLoading, NamesWhatWentWrong) {
+  std::string error;
+  testsupport::TempDir dir;
+  EXPECT_EQ(HostLoadModule(dir.file("absent.so").c_str(), &error), nullptr);
+  EXPECT_NE(error.find(dir.file("absent.so") + ": cannot open shared object file"), std::string::npos) << error;
+  std::string toolbox = std::filesystem::path(TESSIVAR_MODULE_PATH).parent_path() / "libtessivar-toolbox.so";
+  EXPECT_EQ(HostLoadModule(toolbox.c_str(), &error), nullptr);
+  EXPECT_NE(error.find("undefined symbol: PluginMain"), std::string::npos) << error;
+}

@@ -1,0 +1,184 @@
+// Reading and writing binary PGM and PPM files: exact round trips, the 16-bit
+// scale, other maxvals, header syntax, and every way a file can be bad.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/imageio/ImageIO.h"
+#include "tests/host/PnmTestSupport.h"
+#include "tests/support/Fixtures.h"
+
+using namespace pnmtest;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+std::vector<uint16_t> HostSamples16(const HostDocument& doc) {
+  std::vector<uint16_t> v(doc.samples.size() / 2);
+  std::memcpy(v.data(), doc.samples.data(), doc.samples.size());
+  return v;
+}
+
+}  // namespace
+
+TEST(PnmFiles, EightBitGreyAndRgbComeBackByteForByte) {
+  struct Case {
+    const char* magic;
+    const char* name;
+    int16_t planes;
+    int16_t mode;
+  } cases[] = {{"P5", "grey.pgm", 1, plugInModeGrayScale}, {"P6", "colour.ppm", 3, plugInModeRGBColor}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string data = Ramp(size_t(5) * 3 * c.planes);
+    std::string file = Pnm(c.magic, 5, 3, 255, data);
+    WriteFileBytes(dir.file(c.name), file);
+
+    HostDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(dir.file(c.name), &doc, &error)) << error;
+    EXPECT_EQ(doc.width, 5);
+    EXPECT_EQ(doc.height, 3);
+    EXPECT_EQ(doc.planes, c.planes);
+    EXPECT_EQ(doc.imageMode, c.mode);
+    EXPECT_EQ(doc.depth, 8);
+    EXPECT_EQ(std::string(doc.samples.begin(), doc.samples.end()), data);
+    EXPECT_EQ(doc.filePath, dir.file(c.name));
+
+    std::string out = dir.file(std::string("out-") + c.name);
+    ASSERT_TRUE(WriteImageFile(out, doc, &error)) << error;
+    EXPECT_EQ(ReadFileBytes(out), file);
+  }
+}
+
+TEST(PnmFiles, SixteenBitSamplesMapOntoTheHostScaleAndBack) {
+  TempDir dir;
+  WriteFileBytes(dir.file("in.pgm"), Pnm("P5", 4, 1, 65535, Samples16({0, 1, 32767, 65535})));
+  HostDocument doc;
+  std::string error;
+  ASSERT_TRUE(ReadImageFile(dir.file("in.pgm"), &doc, &error)) << error;
+  EXPECT_EQ(doc.depth, 16);
+  EXPECT_EQ(doc.imageMode, plugInModeGray16);
+  EXPECT_EQ(HostSamples16(doc), (std::vector<uint16_t>{0, 1, 16384, 32768}));
+
+  ASSERT_TRUE(WriteImageFile(dir.file("out.pgm"), doc, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(dir.file("out.pgm")), Pnm("P5", 4, 1, 65535, Samples16({0, 2, 32768, 65535})));
+}
+
+TEST(PnmFiles, EveryHostSixteenBitValueSurvivesAFileRoundTrip) {
+  for (uint32_t h = 0; h <= 32768; h++) {
+    uint16_t back = HostSampleFromFile16(FileSampleFromHost16(uint16_t(h)), 65535);
+    ASSERT_EQ(back, h) << "host sample " << h;
+  }
+  // A filter may hand back more than full intensity; the file holds full.
+  EXPECT_EQ(FileSampleFromHost16(40000), 65535);
+  EXPECT_EQ(FileSampleFromHost16(65535), 65535);
+}
+
+TEST(PnmFiles, SixteenBitRgbRoundTripsThroughAFile) {
+  TempDir dir;
+  HostDocument doc;
+  ASSERT_TRUE(HostInitDocument(&doc, 7, 2, 3, plugInModeRGB48, 16));
+  std::vector<uint16_t> values(doc.samples.size() / 2);
+  for (size_t i = 0; i < values.size(); i++) values[i] = uint16_t(i * 797 % 32769);
+  std::memcpy(doc.samples.data(), values.data(), doc.samples.size());
+
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(dir.file("deep.ppm"), doc, &error)) << error;
+  HostDocument back;
+  ASSERT_TRUE(ReadImageFile(dir.file("deep.ppm"), &back, &error)) << error;
+  EXPECT_EQ(back.imageMode, plugInModeRGB48);
+  EXPECT_EQ(back.planes, 3);
+  EXPECT_EQ(HostSamples16(back), values);
+}
+
+TEST(PnmFiles, OtherMaxvalsAreScaledToTheFullRange) {
+  TempDir dir;
+  std::string error;
+
+  WriteFileBytes(dir.file("four-bit.pgm"), Pnm("P5", 3, 1, 15, Bytes({0, 7, 15})));
+  HostDocument shallow;
+  ASSERT_TRUE(ReadImageFile(dir.file("four-bit.pgm"), &shallow, &error)) << error;
+  EXPECT_EQ(shallow.depth, 8);
+  EXPECT_EQ(shallow.samples, (std::vector<uint8_t>{0, 119, 255}));
+  ASSERT_TRUE(WriteImageFile(dir.file("out8.pgm"), shallow, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(dir.file("out8.pgm")), Pnm("P5", 3, 1, 255, Bytes({0, 119, 255})));
+
+  WriteFileBytes(dir.file("ten-bit.pgm"), Pnm("P5", 3, 1, 1000, Samples16({0, 500, 1000})));
+  HostDocument deep;
+  ASSERT_TRUE(ReadImageFile(dir.file("ten-bit.pgm"), &deep, &error)) << error;
+  EXPECT_EQ(deep.depth, 16);
+  EXPECT_EQ(HostSamples16(deep), (std::vector<uint16_t>{0, 16384, 32768}));
+  ASSERT_TRUE(WriteImageFile(dir.file("out16.pgm"), deep, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(dir.file("out16.pgm")), Pnm("P5", 3, 1, 65535, Samples16({0, 32768, 65535})));
+}
+
+TEST(PnmFiles, HeaderCommentsAndAnyWhiteSpaceAreAccepted) {
+  TempDir dir;
+  std::string data = Ramp(6);
+  WriteFileBytes(dir.file("c.ppm"), "P6# made by hand\n# size follows\n 2\t# wide\r\n1\n\n255\n" + data);
+  HostDocument doc;
+  std::string error;
+  ASSERT_TRUE(ReadImageFile(dir.file("c.ppm"), &doc, &error)) << error;
+  EXPECT_EQ(doc.width, 2);
+  EXPECT_EQ(doc.height, 1);
+  EXPECT_EQ(std::string(doc.samples.begin(), doc.samples.end()), data);
+}
+
+TEST(PnmFiles, BadInputIsRefusedNamingTheFileAndTheFault) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"empty file", "", "the file is empty"},
+      {"not an image", "hello, world\n", "not an image file"},
+      {"plain PGM", "P2\n1 1\n255\n0\n", "P2 (plain or bitmap) PNM files are not supported"},
+      {"bitmap", "P4\n8 1\n\xff", "P4 (plain or bitmap)"},
+      {"PAM", "P7\nWIDTH 1\n", "PAM (P7) files are not supported"},
+      {"no width", "P5\n", "cut short before the width"},
+      {"width at the end", "P5\n3", "cut short after the width"},
+      {"maxval at the end", "P5 1 1 255", "cut short after the maxval"},
+      {"letters for height", "P5\n3 x\n255\n", "the height in the header is not a number"},
+      {"negative width", "P5\n-1 1\n255\n", "the width in the header is not a number"},
+      {"digits then letters", "P5\n3a 1\n255\n", "the width in the header is not a number"},
+      {"comment after maxval", "P5\n1 1\n255#x\n\x01", "does not end in white space"},
+      {"zero width", "P5\n0 1\n255\n", "no pixels (0 x 1)"},
+      {"zero height", "P6\n4 0\n255\n", "no pixels (4 x 0)"},
+      {"too wide", "P5\n32768 1\n255\n", "32768 x 1 pixels is too large (at most 32767 on a side)"},
+      {"too high", "P5\n1 40000\n255\n", "too large"},
+      {"absurd width", "P5\n99999999999 1\n255\n", "the width in the header is far too large"},
+      {"maxval zero", "P5\n1 1\n0\n\x00", "the maxval 0 is out of range"},
+      {"maxval too big", "P5\n1 1\n65536\n\x00\x00", "the maxval 65536 is out of range"},
+      {"short 8-bit data", Pnm("P5", 2, 2, 255, Bytes({1, 2, 3})), "the pixel data is cut short (3 bytes of 4)"},
+      {"short 16-bit data", Pnm("P6", 1, 1, 65535, Bytes({1, 2, 3, 4, 5})), "cut short (5 bytes of 6)"},
+      {"sample over maxval", Pnm("P5", 2, 1, 100, Bytes({5, 200})), "a sample (200) is above the maxval 100"},
+      {"16-bit sample over maxval", Pnm("P5", 1, 1, 1000, Samples16({1001})), "above the maxval 1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = dir.file("bad.pgm");
+    WriteFileBytes(path, c.bytes);
+    HostDocument doc;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(path, &doc, &error));
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_TRUE(doc.samples.empty());
+  }
+}
+
+TEST(PnmFiles, MissingFilesAndFoldersAreRefused) {
+  TempDir dir;
+  HostDocument doc;
+  std::string error;
+  EXPECT_FALSE(ReadImageFile(dir.file("absent.pgm"), &doc, &error));
+  EXPECT_EQ(error, dir.file("absent.pgm") + ": cannot be opened: No such file or directory");
+  EXPECT_FALSE(ReadImageFile(dir.path(), &doc, &error));
+  EXPECT_EQ(error, dir.path() + ": is a folder, not an image file");
+}
