@@ -18,7 +18,8 @@ constexpr double kInv255 = 0.00392156862745098;
 constexpr float kInv255f = 0.003921569f;
 constexpr float kInv32768f = 0.000030517578125f;
 constexpr double kInv32768 = 0.000030517578125;
-// A little black is always added, so that 1 - k never reaches 0.
+// Every pixel carries a trace of black, so even no ink comes out slightly
+// darker than full intensity.
 constexpr double kBlackOffset8 = 0.0001;
 constexpr double kBlackOffset16 = 0.001;
 
@@ -93,6 +94,7 @@ void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
 // Backwards: pixel i is read at 3i and written at 4i, and every pixel before
 // it ends below 3i, so walking from the last pixel overwrites nothing unread.
 void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;  // count - 1 must not overflow
   for (int32_t i = count - 1; i >= 0; i--) {
     const uint8_t* in = samples + 3 * ptrdiff_t(i);
     uint8_t* out = samples + 4 * ptrdiff_t(i);
@@ -117,6 +119,7 @@ void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
 // quotient stays finite (1 - k is never 0 for a 16-bit sample) and the
 // clamps give full ink in every plane.
 void _ConvertRGB48toCMYK16(uint16_t* samples, int32_t count) {
+  if (count <= 0) return;  // count - 1 must not overflow
   for (int32_t i = count - 1; i >= 0; i--) {
     const uint16_t* in = samples + 3 * ptrdiff_t(i);
     uint16_t* out = samples + 4 * ptrdiff_t(i);

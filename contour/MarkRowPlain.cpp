@@ -1,9 +1,8 @@
 // The contour rule pixel by pixel, level by level, as a reader would check it
 // by hand. The engine runs the fast form; this one is the reference it is
 // tested and measured against.
-#include "contour/MarkRow.h"
-
 #include "contour/Contour.h"
+#include "contour/MarkRow.h"
 
 namespace {
 

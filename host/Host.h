@@ -87,8 +87,7 @@ struct HostSession;
 
 // Fills the FilterRecord from the document. Null with *error set when the
 // filter rectangle lies outside the document (paramErr) or memory is short.
-HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options,
-                             OSErr* error);
+HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options, OSErr* error);
 FilterRecord* HostSessionRecord(HostSession* session);
 // Calls the module's entry point once; returns the code it stored.
 OSErr HostCallSelector(HostSession* session, int16_t selector);

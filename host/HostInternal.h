@@ -46,9 +46,15 @@ struct HostSession {
   int32_t progressShown;  // percentage on the bar, -1 while none is drawn
 };
 
-// The session whose selector call is under way; the filter's callbacks are
-// plain C functions and find their run through it.
+// The session whose selector call is under way, or else the newest open one;
+// the filter's callbacks are plain C functions and find their run through it.
 extern HostSession* gHostCurrentSession;
+
+// The callbacks the FilterRecord carries.
+OSErr _HostAdvanceState(void);
+void _HostProgress(int32_t done, int32_t total);
+Boolean _HostTestAbort(void);
+void _HostProcessEvent(void* event);
 
 bool _HostRectIsEmpty(const Rect& r);
 // Draws the bar on stderr when the session shows progress.

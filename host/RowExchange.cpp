@@ -34,8 +34,8 @@ void ForEachPixel(const HostArea& a, int32_t width, int16_t planes, int32_t byte
 }
 
 size_t AreaBytes(const HostArea& a, int32_t bytesPerSample) {
-  return size_t(a.rect.bottom - a.rect.top) * size_t(a.rect.right - a.rect.left) *
-         size_t(a.hiPlane - a.loPlane + 1) * size_t(bytesPerSample);
+  return size_t(a.rect.bottom - a.rect.top) * size_t(a.rect.right - a.rect.left) * size_t(a.hiPlane - a.loPlane + 1) *
+         size_t(bytesPerSample);
 }
 
 // Fills buffer from the image for the area; the data pointer is null for an
@@ -50,8 +50,9 @@ void HandOut(const std::vector<uint8_t>& image, const HostArea& a, int32_t width
   buffer->resize(AreaBytes(a, bytesPerSample));
   uint8_t* out = buffer->data();
   const uint8_t* in = image.data();
-  ForEachPixel(a, width, planes, bytesPerSample,
-               [&](size_t imageIndex, size_t bufferIndex, size_t n) { std::memcpy(out + bufferIndex, in + imageIndex, n); });
+  ForEachPixel(a, width, planes, bytesPerSample, [&](size_t imageIndex, size_t bufferIndex, size_t n) {
+    std::memcpy(out + bufferIndex, in + imageIndex, n);
+  });
   *data = buffer->data();
 }
 
@@ -63,7 +64,9 @@ OSErr HostExchangeRows(HostSession* s) {
     uint8_t* image = s->working.data();
     const uint8_t* out = s->outBuffer.data();
     ForEachPixel(s->outArea, s->width, s->planes, s->bytesPerSample,
-                 [&](size_t imageIndex, size_t bufferIndex, size_t n) { std::memcpy(image + imageIndex, out + bufferIndex, n); });
+                 [&](size_t imageIndex, size_t bufferIndex, size_t n) {
+                   std::memcpy(image + imageIndex, out + bufferIndex, n);
+                 });
     s->outHandedOut = false;
   }
 
@@ -72,7 +75,10 @@ OSErr HostExchangeRows(HostSession* s) {
   HostArea mask{fr->maskRect, 0, 0};
   bool wantIn = !_HostRectIsEmpty(in.rect);
   bool wantOut = !_HostRectIsEmpty(out.rect);
-  bool wantMask = fr->haveMask && !_HostRectIsEmpty(mask.rect);
+  // The host's own knowledge of the selection counts, not the record's flag,
+  // which the filter could change.
+  bool haveSelection = !s->selection.empty();
+  bool wantMask = haveSelection && !_HostRectIsEmpty(mask.rect);
   if ((wantIn && !AreaValid(s, in, s->planes)) || (wantOut && !AreaValid(s, out, s->planes)) ||
       (wantMask && !AreaValid(s, mask, 1)))
     return paramErr;
@@ -82,7 +88,7 @@ OSErr HostExchangeRows(HostSession* s) {
     // outData starts as the document's own samples, so an area the filter
     // leaves alone comes back unchanged.
     HandOut(s->working, out, s->width, s->planes, s->bytesPerSample, &s->outBuffer, &fr->outData);
-    if (fr->haveMask) HandOut(s->selection, mask, s->width, 1, 1, &s->maskBuffer, &fr->maskData);
+    if (haveSelection) HandOut(s->selection, mask, s->width, 1, 1, &s->maskBuffer, &fr->maskData);
   } catch (const std::bad_alloc&) {
     fr->inData = fr->outData = fr->maskData = nullptr;
     return memFullErr;

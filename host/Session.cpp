@@ -1,52 +1,25 @@
 // A document bound to a module for one run: the FilterRecord filled from the
 // document, the working copy the run writes into, and the selector calls.
-#include <filesystem>
 #include <new>
 
+#include "host/DocumentInfo.h"
 #include "host/HostInternal.h"
 #include "toolbox/Files.h"
 #include "toolbox/Memory.h"
 
 HostSession* gHostCurrentSession = nullptr;
 
-// The callbacks the FilterRecord carries (Callbacks.cpp).
-OSErr _HostAdvanceState(void);
-void _HostProgress(int32_t done, int32_t total);
-Boolean _HostTestAbort(void);
-void _HostProcessEvent(void* event);
-
 namespace {
 
 bool RectInside(const Rect& r, int32_t width, int32_t height) {
-  return r.top >= 0 && r.left >= 0 && r.top < r.bottom && r.left < r.right && r.bottom <= height &&
-         r.right <= width;
-}
-
-// The document's file as the plug-in names files: the folder's ID and the
-// file's own name, where a ':' in a POSIX name stands as '/'. False when the
-// file cannot be named so.
-bool MakeFileSpec(const std::string& path, FSSpec* spec) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path full = fs::absolute(fs::path(path), ec).lexically_normal();
-  if (ec) return false;
-  std::string name = full.filename().string();
-  if (name.empty() || name.size() > 255) return false;
-  long dirID = TBDirIDForPath(full.parent_path().string().c_str());
-  if (dirID <= 0) return false;
-  spec->vRefNum = kTBRootVRefNum;
-  spec->parID = dirID;
-  spec->name[0] = uint8_t(name.size());
-  for (size_t i = 0; i < name.size(); i++) spec->name[i + 1] = name[i] == ':' ? '/' : uint8_t(name[i]);
-  return true;
+  return r.top >= 0 && r.left >= 0 && r.top < r.bottom && r.left < r.right && r.bottom <= height && r.right <= width;
 }
 
 }  // namespace
 
 bool _HostRectIsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
-HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options,
-                             OSErr* error) {
+HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options, OSErr* error) {
   Rect filterRect{0, 0, int16_t(doc->height), int16_t(doc->width)};
   if (options->hasFilterRect) filterRect = options->filterRect;
   if (doc->width > kHostMaxDimension || doc->height > kHostMaxDimension ||
@@ -94,9 +67,12 @@ HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const 
   fr->handleProcs = options->handleProcs;
 
   s->documentInfo.fileSpec = nullptr;
-  if (!doc->filePath.empty() && MakeFileSpec(doc->filePath, &s->fileSpec)) s->documentInfo.fileSpec = &s->fileSpec;
+  HostSetDocumentFile(doc->filePath.c_str(), &s->fileSpec, &s->documentInfo);
   fr->documentInfo = &s->documentInfo;
 
+  // Until a selector call says otherwise, the callbacks serve the newest
+  // session, so a test can call them as a filter would.
+  gHostCurrentSession = s;
   *error = noErr;
   return s;
 }
@@ -122,5 +98,6 @@ void HostCloseSession(HostSession* session) {
   _HostEndProgress(session);
   // The filter made the parameters handle; the run it belongs to is over.
   if (session->record.parameters) DisposeHandle(session->record.parameters);
+  if (gHostCurrentSession == session) gHostCurrentSession = nullptr;
   delete session;
 }

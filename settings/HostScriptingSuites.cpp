@@ -2,7 +2,6 @@
 // whether the host asks for the dialog, and closing a reader or a writer with
 // the release of the descriptor the host holds.
 #include "settings/ScriptingBridge.h"
-
 #include "toolbox/Memory.h"
 
 namespace {

@@ -93,6 +93,7 @@ SPSetting* SPSettingAt(SPBlock* block, int32_t element) {
   return reinterpret_cast<SPSetting*>(block) + kHeaderSlots + element;
 }
 
+// A count too small to hold the header gets no block rather than a short one.
 SPBlock* _AllocateSPBlock(int32_t slotCount) {
   if (slotCount < kHeaderSlots) return nullptr;
   return reinterpret_cast<SPBlock*>(NewPtrClear(Size(slotCount) * Size(sizeof(SPSetting))));
@@ -209,9 +210,7 @@ int32_t GetSPOutputSettingLong(SPBlock* block, int32_t index) { return OutputAt(
 
 void SetSPInputSettingLong(SPBlock* block, int32_t index, int32_t value) { StoreLong(InputAt(block, index), value); }
 
-void SetSPOutputSettingLong(SPBlock* block, int32_t index, int32_t value) {
-  StoreLong(OutputAt(block, index), value);
-}
+void SetSPOutputSettingLong(SPBlock* block, int32_t index, int32_t value) { StoreLong(OutputAt(block, index), value); }
 
 int32_t GetSPInputSettingRadio(SPBlock* block, int32_t index) { return InputAt(block, index)->value.l; }
 
@@ -219,18 +218,14 @@ int32_t GetSPOutputSettingRadio(SPBlock* block, int32_t index) { return OutputAt
 
 void SetSPInputSettingRadio(SPBlock* block, int32_t index, int32_t value) { StoreLong(InputAt(block, index), value); }
 
-void SetSPOutputSettingRadio(SPBlock* block, int32_t index, int32_t value) {
-  StoreLong(OutputAt(block, index), value);
-}
+void SetSPOutputSettingRadio(SPBlock* block, int32_t index, int32_t value) { StoreLong(OutputAt(block, index), value); }
 
 // The scripting bridge may store any host byte, so any non-zero value is true.
 Boolean GetSPInputSettingBoolean(SPBlock* block, int32_t index) { return InputAt(block, index)->value.l != 0; }
 
 Boolean GetSPOutputSettingBoolean(SPBlock* block, int32_t index) { return OutputAt(block, index)->value.l != 0; }
 
-void SetSPInputSettingBoolean(SPBlock* block, int32_t index, Boolean value) {
-  StoreLong(InputAt(block, index), value);
-}
+void SetSPInputSettingBoolean(SPBlock* block, int32_t index, Boolean value) { StoreLong(InputAt(block, index), value); }
 
 void SetSPOutputSettingBoolean(SPBlock* block, int32_t index, Boolean value) {
   StoreLong(OutputAt(block, index), value);
@@ -242,9 +237,7 @@ float GetSPOutputSettingFloat(SPBlock* block, int32_t index) { return OutputAt(b
 
 void SetSPInputSettingFloat(SPBlock* block, int32_t index, float value) { StoreFloat(InputAt(block, index), value); }
 
-void SetSPOutputSettingFloat(SPBlock* block, int32_t index, float value) {
-  StoreFloat(OutputAt(block, index), value);
-}
+void SetSPOutputSettingFloat(SPBlock* block, int32_t index, float value) { StoreFloat(OutputAt(block, index), value); }
 
 const char* GetSPInputSettingCString(SPBlock* block, int32_t index) { return InputAt(block, index)->value.s; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolbox/Memory.h"
+#include "toolbox/ResourceFlippers.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ Handle Load(Resource* r) {
       return nullptr;
     }
     if (!r->bytes.empty()) std::memcpy(*h, r->bytes.data(), r->bytes.size());
+    tb::FlipResourceToNative(r->type, *h, r->bytes.size());
     r->loaded = h;
   }
   chain.error = noErr;

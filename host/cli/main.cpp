@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "host/cli/Levels.h"
+#include "host/descriptor/Descriptor.h"
 #include "host/imageio/ImageIO.h"
 #include "toolbox/Folders.h"
 #include "toolbox/TestHooks.h"
@@ -33,6 +34,12 @@ struct CliOptions {
   bool quiet = false;
   bool hasMemoryLimit = false;
   long memoryLimit = 0;
+  bool hasLevels = false;
+  std::vector<int32_t> levels;
+  std::string actionFile;
+  std::string recordFile;
+  std::string prefsDir;
+  bool dialog = false;
 };
 
 enum OptionId {
@@ -40,6 +47,11 @@ enum OptionId {
   kOptPlugin = 256,
   kOptNoAdvanceState,
   kOptMemoryLimit,
+  kOptLevels,
+  kOptAction,
+  kOptRecord,
+  kOptPrefsDir,
+  kOptDialog,
   kOptHelp,
   kOptVersion,
 };
@@ -47,19 +59,22 @@ enum OptionId {
 // One row per option: adding an option is a row here and a case in ApplyOption.
 struct OptionSpec {
   const char* name;
-  char shortName;  // 0 for none
+  char shortName;        // 0 for none
   const char* argument;  // null for a flag
   OptionId id;
   const char* help;
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"plugin", 0, "PATH", kOptPlugin, "run the filter module at PATH instead of the one built with tessivar"},
-    {"no-advance-state", 0, nullptr, kOptNoAdvanceState,
-     "drive the run by calling the filter's continue selector until it asks for nothing more"},
-    {"memory-limit", 0, "BYTES", kOptMemoryLimit,
-     "cap the temporary memory the filter may hold (0 keeps the whole image in scratch files)"},
-    {"quiet", 'q', nullptr, kOptQuiet, "show no progress bar (it is shown only when stderr is a terminal)"},
+    {"plugin", 0, "PATH", kOptPlugin, "run the filter module at PATH"},
+    {"no-advance-state", 0, nullptr, kOptNoAdvanceState, "drive the run by continue calls, not advanceState"},
+    {"memory-limit", 0, "BYTES", kOptMemoryLimit, "cap the filter's temporary memory (0: all on disk)"},
+    {"levels", 0, "L1[,L2[,L3[,L4]]]", kOptLevels, "mark at these levels (0 to 255); levels not given keep the last run's"},
+    {"action", 0, "FILE", kOptAction, "replay the levels recorded in FILE"},
+    {"record", 0, "FILE", kOptRecord, "write the levels the filter used to FILE"},
+    {"prefs-dir", 0, "DIR", kOptPrefsDir, "keep the shared preferences in DIR"},
+    {"dialog", 0, nullptr, kOptDialog, "set the levels in the threshold dialog"},
+    {"quiet", 'q', nullptr, kOptQuiet, "no progress bar (shown only on a terminal)"},
     {"help", 0, nullptr, kOptHelp, "show this help and exit"},
     {"version", 0, nullptr, kOptVersion, "show the version and exit"},
 };
@@ -73,18 +88,21 @@ int BadUsage(const std::string& message) {
 }
 
 void PrintHelp() {
-  std::printf("Usage: tessivar [OPTIONS] INPUT OUTPUT\n"
-              "Marks the contour lines of the image in INPUT and writes them to OUTPUT.\n"
-              "INPUT and OUTPUT are binary PGM or PPM files of 8 or 16 bits per sample; the type\n"
-              "of OUTPUT follows its extension (.pgm, .ppm or .pnm).\n\nOptions:\n");
+  std::printf(
+      "Usage: tessivar [OPTIONS] INPUT OUTPUT\n"
+      "Marks the contour lines of the image in INPUT and writes them to OUTPUT.\n"
+      "Without --levels or --action the levels of the last run are used.\n"
+      "INPUT and OUTPUT are binary PGM or PPM files of 8 or 16 bits per sample;\n"
+      "the type of OUTPUT follows its extension (.pgm, .ppm or .pnm).\n\nOptions:\n");
   for (const OptionSpec& o : kOptions) {
     std::string left = o.shortName ? std::string("-") + o.shortName + ", " : "    ";
     left += std::string("--") + o.name;
     if (o.argument) left += std::string(" ") + o.argument;
-    std::printf("  %-26s %s\n", left.c_str(), o.help);
+    std::printf("  %-24s  %s\n", left.c_str(), o.help);
   }
-  std::printf("\nExit status: 0 success; 1 the filter failed; 2 bad arguments, unreadable or\n"
-              "unsupported input, or an unwritable output; 130 cancelled (no output written).\n");
+  std::printf(
+      "\nExit status: 0 success; 1 the filter failed; 2 bad arguments, unreadable or\n"
+      "unsupported input, or an unwritable output; 130 cancelled (no output written).\n");
 }
 
 bool ParseByteCount(const char* text, long* value) {
@@ -112,6 +130,24 @@ int ApplyOption(int id, const char* argument, CliOptions* options) {
       if (!ParseByteCount(argument, &options->memoryLimit))
         return BadUsage(std::string("--memory-limit takes a number of bytes, not '") + argument + "'");
       options->hasMemoryLimit = true;
+      return -1;
+    case kOptLevels: {
+      std::string error;
+      if (!ParseLevels(argument, &options->levels, &error)) return BadUsage(error);
+      options->hasLevels = true;
+      return -1;
+    }
+    case kOptAction:
+      options->actionFile = argument;
+      return -1;
+    case kOptRecord:
+      options->recordFile = argument;
+      return -1;
+    case kOptPrefsDir:
+      options->prefsDir = argument;
+      return -1;
+    case kOptDialog:
+      options->dialog = true;
       return -1;
     case kOptQuiet:
       options->quiet = true;
@@ -151,6 +187,8 @@ int ParseArguments(int argc, char** argv, CliOptions* options) {
     if (code >= 0) return code;
   }
   if (argc - optind != 2) return BadUsage("expected INPUT and OUTPUT");
+  if (options->hasLevels && !options->actionFile.empty())
+    return BadUsage("give either --levels or --action, not both");
   options->input = argv[optind];
   options->output = argv[optind + 1];
   return -1;
@@ -169,7 +207,45 @@ int ReportCancel() {
   return kExitCancelled;
 }
 
+// The replay the run offers the filter: the levels asked for, an action file,
+// or none. Returns -1 to go on, or the exit code.
+int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay) {
+  *hasReplay = false;
+  if (options.hasLevels) {
+    *replay = LevelsAction(options.levels);
+    *hasReplay = true;
+  } else if (!options.actionFile.empty()) {
+    std::string error;
+    if (!HostReadActionFile(options.actionFile, replay, &error)) {
+      Complain(error);
+      return kExitBadUse;
+    }
+    *hasReplay = true;
+  }
+  if (options.dialog || (*hasReplay && replay->dialog)) {
+    Complain("the threshold dialog is not available in this build");
+    return kExitBadUse;
+  }
+  return -1;
+}
+
+// Prints the levels the filter recorded and writes them to the record file.
+// Returns false when the record file cannot be written.
+bool ReportRecorded(const CliOptions& options, const HostAction& recorded, const HostAction* replay) {
+  for (const std::string& line : ReportLevels(recorded, replay)) Complain(line);
+  if (options.recordFile.empty()) return true;
+  std::string error;
+  if (HostWriteActionFile(options.recordFile, recorded, &error)) return true;
+  Complain(error);
+  return false;
+}
+
 int RunFilter(const CliOptions& options) {
+  HostAction replay;
+  bool hasReplay = false;
+  int prepared = PrepareReplay(options, &replay, &hasReplay);
+  if (prepared >= 0) return prepared;
+
   if (IsSameFile(options.input, options.output)) {
     Complain("OUTPUT is the same file as INPUT (" + options.input + "); choose another name");
     return kExitBadUse;
@@ -195,12 +271,30 @@ int RunFilter(const CliOptions& options) {
     return kExitBadUse;
   }
   if (options.hasMemoryLimit) TBSetTempMemoryLimit(options.memoryLimit);
+  if (!options.prefsDir.empty()) TBSetPreferencesFolder(options.prefsDir.c_str());
+
+  // Scripting is always offered; without a replay the run asks for no dialog,
+  // so the filter runs silently with the levels of the last run.
+  PIDescriptorParameters scripting{};
+  if (!HostBeginScripting(&scripting, hasReplay ? &replay : nullptr)) {
+    HostUnloadModule(module);
+    Complain("the filter failed: " + HostResultText(memFullErr));
+    return kExitFilterFailed;
+  }
+  if (!hasReplay) scripting.playInfo = plugInDialogDontDisplay;
 
   HostRunOptions run;
   run.useAdvanceState = !options.noAdvanceState;
   run.showProgress = !options.quiet && isatty(STDERR_FILENO);
+  run.descriptorParameters = &scripting;
+  run.handleProcs = HostHandleSuite();
   OSErr code = HostRunFilter(module, &doc, &run, nullptr);
   HostUnloadModule(module);
+
+  HostAction recorded;
+  bool recordWritten = true;
+  if (HostEndScripting(&scripting, &recorded))
+    recordWritten = ReportRecorded(options, recorded, hasReplay ? &replay : nullptr);
 
   if (code == userCanceledErr || HostInterrupted()) return ReportCancel();
   if (code != noErr) {
@@ -211,14 +305,16 @@ int RunFilter(const CliOptions& options) {
     Complain(error);
     return kExitBadUse;
   }
-  return kExitSuccess;
+  return recordWritten ? kExitSuccess : kExitBadUse;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Ctrl-C is noticed for the whole program, not only during the run, so that
-  // no half-read input or half-written output is acted on.
+  // Ctrl-C is taken in hand for the whole program, not only during the run:
+  // one pressed while the input is read cancels before the run, and one
+  // pressed while the output is written lets the write finish whole, so the
+  // program always ends through the cleanup below.
   HostInstallInterruptHandler();
   CliOptions options;
   int code = ParseArguments(argc, argv, &options);

@@ -11,9 +11,9 @@
 
 struct PIOpaqueReadDescriptor {
   std::vector<HostDescriptorItem> items;
-  size_t next = 0;                 // the item the next getKey hands out
+  size_t next = 0;  // the item the next getKey hands out
   const HostDescriptorItem* current = nullptr;
-  OSErr firstError = noErr;        // what closing the reader reports
+  OSErr firstError = noErr;  // what closing the reader reports
 };
 
 struct PIOpaqueWriteDescriptor {
@@ -33,7 +33,12 @@ const HostDescriptorItem* CurrentOf(PIReadDescriptor token, DescriptorTypeID typ
     *err = paramErr;
     return nullptr;
   }
-  *err = !token->current ? kHostDescriptorNoItem : token->current->type != type ? kHostDescriptorWrongType : noErr;
+  if (!token->current)
+    *err = kHostDescriptorNoItem;
+  else if (token->current->type != type)
+    *err = kHostDescriptorWrongType;
+  else
+    *err = noErr;
   if (*err != noErr) {
     if (token->firstError == noErr) token->firstError = *err;
     return nullptr;
@@ -178,8 +183,7 @@ OSErr PutText(PIWriteDescriptor token, DescriptorKeyID key, Handle value) {
   }
 }
 
-OSErr PutEnumerated(PIWriteDescriptor token, DescriptorKeyID key, DescriptorEnumTypeID type,
-                    DescriptorEnumID value) {
+OSErr PutEnumerated(PIWriteDescriptor token, DescriptorKeyID key, DescriptorEnumTypeID type, DescriptorEnumID value) {
   HostDescriptorItem item = ItemOf(key, typeEnumerated);
   item.enumType = type;
   item.enumValue = value;
@@ -208,14 +212,22 @@ ReadDescriptorProcs gReadSuite = {0,          kCurrentReadDescriptorProcsCount,
                                   GetFloat,   GetBoolean,
                                   GetText,    GetEnumerated};
 
-WriteDescriptorProcs gWriteSuite = {0,          kCurrentWriteDescriptorProcsCount,
-                                    OpenWriter, CloseWriter,
-                                    PutInteger, PutFloat,
-                                    PutBoolean, PutText,
+WriteDescriptorProcs gWriteSuite = {0,
+                                    kCurrentWriteDescriptorProcsCount,
+                                    OpenWriter,
+                                    CloseWriter,
+                                    PutInteger,
+                                    PutFloat,
+                                    PutBoolean,
+                                    PutText,
                                     PutEnumerated};
 
-HandleProcs gHandleSuite = {kCurrentHandleProcsVersion, kCurrentHandleProcsCount, NewPIHandle, DisposePIHandle,
-                            GetPIHandleSize, SetPIHandleSize};
+HandleProcs gHandleSuite = {kCurrentHandleProcsVersion,
+                            kCurrentHandleProcsCount,
+                            NewPIHandle,
+                            DisposePIHandle,
+                            GetPIHandleSize,
+                            SetPIHandleSize};
 
 }  // namespace
 

@@ -27,7 +27,11 @@ constexpr char32_t kHighHalf[128] = {
 };
 
 constexpr char32_t kFirstNonAscii = 0x80;
-constexpr char32_t kFirstPrintableLatin1 = 0xA0;  // below it lie the C1 controls
+// Characters that the message names only by number, so that it stays one
+// printable line: the C1 controls below the first, and the two separators.
+constexpr char32_t kFirstPrintableLatin1 = 0xA0;
+constexpr char32_t kLineSeparator = 0x2028;
+constexpr char32_t kParagraphSeparator = 0x2029;
 
 void AppendUtf8(char32_t c, std::string* out) {
   if (c < 0x80) {
@@ -97,7 +101,8 @@ std::string NoMacRomanForm(char32_t c) {
   char code[16];
   snprintf(code, sizeof code, "U+%04X", unsigned(c));
   std::string message = "the character ";
-  if (c >= kFirstPrintableLatin1) {
+  bool breaksLine = c == kLineSeparator || c == kParagraphSeparator;
+  if (c >= kFirstPrintableLatin1 && !breaksLine) {
     message += '\'';
     AppendUtf8(c, &message);
     message += "' (";

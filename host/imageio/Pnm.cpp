@@ -131,8 +131,8 @@ bool Read(FILE* f, HostDocument* doc, std::string* error) {
     return false;
   }
 
-  int16_t mode = planes == 1 ? (deep ? plugInModeGray16 : plugInModeGrayScale)
-                             : (deep ? plugInModeRGB48 : plugInModeRGBColor);
+  int16_t mode =
+      planes == 1 ? (deep ? plugInModeGray16 : plugInModeGrayScale) : (deep ? plugInModeRGB48 : plugInModeRGBColor);
   if (!HostInitDocument(doc, int32_t(width), int32_t(height), planes, mode, deep ? 16 : 8)) {
     *error = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     return false;
@@ -177,13 +177,12 @@ bool CanWrite(const HostDocument& doc, const std::string& extension, std::string
   bool grey = IsGrey(doc.imageMode) && doc.planes == 1;
   bool rgb = IsRGB(doc.imageMode) && doc.planes == 3;
   if (extension == ".pgm" && !grey) {
-    *error = "a PGM file holds greyscale images, and this one is " + DescribeMode(doc) +
-             (rgb ? " (use .ppm or .pnm)" : "");
+    *error =
+        "a PGM file holds greyscale images, and this one is " + DescribeMode(doc) + (rgb ? " (use .ppm or .pnm)" : "");
     return false;
   }
   if (extension == ".ppm" && !rgb) {
-    *error = "a PPM file holds RGB images, and this one is " + DescribeMode(doc) +
-             (grey ? " (use .pgm or .pnm)" : "");
+    *error = "a PPM file holds RGB images, and this one is " + DescribeMode(doc) + (grey ? " (use .pgm or .pnm)" : "");
     return false;
   }
   if (!grey && !rgb) {

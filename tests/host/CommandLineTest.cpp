@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +57,12 @@ struct CliWorld {
 };
 
 std::string GreyRamp(int width, int height) { return Pnm("P5", width, height, 255, Ramp(size_t(width) * height)); }
+
+// A file size limit that stops an image of kLargeSide squared from being
+// written whole, as a full disk would, while leaving room for the shared
+// preferences file.
+constexpr int kLargeSide = 300;
+constexpr long kFileSizeLimit = 60000;
 
 }  // namespace
 
@@ -157,10 +165,22 @@ TEST(CommandLine, CtrlCWhileTheInputIsReadCancelsWithoutOutput) {
   std::string fifo = world.file("in.pgm");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   testsupport::Program program(world.Spec({fifo, world.file("out.pgm")}));
-  // Opening the pipe waits for the program to open it for reading, which it
-  // does only after it has taken charge of Ctrl-C.
-  int fd = open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
+  // The pipe opens for writing once the program has opened it for reading,
+  // which it does only after it has taken charge of Ctrl-C. Without blocking,
+  // so that a program that never gets there fails the test instead of
+  // hanging it.
+  int fd = -1;
+  while (fd < 0) {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENXIO);
+      siginfo_t info{};
+      waitid(P_PID, id_t(program.pid()), &info, WEXITED | WNOHANG | WNOWAIT);
+      ASSERT_EQ(info.si_pid, 0) << "the program ended before reading its input";
+      usleep(1000);
+    }
+  }
+  fcntl(fd, F_SETFL, 0);
   kill(program.pid(), SIGINT);
   std::string head = "P5\n4 4\n255\n";
   ASSERT_EQ(write(fd, head.data(), head.size()), ssize_t(head.size()));
@@ -182,6 +202,7 @@ std::string LibraryResult(const std::string& input, const std::string& output, c
   EXPECT_TRUE(ReadImageFile(input, &doc, &error)) << error;
   HostModule* module = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
   EXPECT_NE(module, nullptr) << error;
+  if (!module) return "";
   HostRunOptions options;
   EXPECT_EQ(HostRunFilter(module, &doc, &options, nullptr), noErr);
   HostUnloadModule(module);
@@ -192,8 +213,8 @@ std::string LibraryResult(const std::string& input, const std::string& output, c
 }
 
 std::string DeepRgb(int width, int height) {
-  // File samples that are exact images of host samples, so a file that goes
-  // through unchanged comes back byte for byte.
+  // File samples that are exact images of host samples, so the file's own
+  // rounding plays no part.
   std::vector<int> values;
   for (int i = 0; i < width * height * 3; i++) values.push_back(FileSampleFromHost16(uint16_t(i * 1031 % 32769)));
   return Pnm("P6", width, height, 65535, Samples16(values));
@@ -219,8 +240,9 @@ TEST(CommandLine, EveryWayOfDrivingTheRunWritesTheSameImage) {
     WriteFileBytes(world.file(image.input), image.bytes);
     TempDir reference;
     std::string expected = LibraryResult(world.file(image.input), reference.file(image.output), world.prefs.path());
-    // The filter has not marked these yet; until it does they come back as they went in.
+    // The result keeps the input's type, size and depth.
     EXPECT_EQ(expected.size(), image.bytes.size());
+    EXPECT_EQ(expected.substr(0, 2), image.bytes.substr(0, 2));
 
     for (const auto& variant : variants) {
       ProgramSpec spec = world.Spec(variant);
@@ -241,24 +263,40 @@ TEST(CommandLine, EveryWayOfDrivingTheRunWritesTheSameImage) {
 }
 
 TEST(CommandLine, AFilterFailureExitsWithOneNamingTheCodeAndLeavesNothing) {
-  CliWorld world;
-  WriteFileBytes(world.file("in.pgm"), GreyRamp(8, 8));
-  // A scratch folder that cannot be made: the image store's files fail.
-  ProgramSpec spec = world.Spec({"--memory-limit", "0", world.file("in.pgm"), world.file("out.pgm")});
-  spec.setEnv[0].second = world.file("in.pgm") + "/scratch";
-  ProgramResult r = testsupport::RunProgram(spec);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind("tessivar: the filter failed: -", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(" ("), std::string::npos) << r.err;
-  EXPECT_EQ(FolderEntries(world.files.path()), std::vector<std::string>{"in.pgm"});
+  struct Case {
+    const char* what;
+    bool scratchImpossible;
+    long fileSizeLimit;
+    const char* message;
+  } cases[] = {
+      // The image store's scratch files cannot be made.
+      {"no scratch folder", true, -1, "tessivar: the filter failed: -"},
+      // They are made, and then the disk fills up.
+      {"disk full", false, kFileSizeLimit, "tessivar: the filter failed: -34 (disk full)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliWorld world;
+    WriteFileBytes(world.file("in.pgm"), GreyRamp(kLargeSide, kLargeSide));
+    ProgramSpec spec = world.Spec({"--memory-limit", "0", world.file("in.pgm"), world.file("out.pgm")});
+    if (c.scratchImpossible) spec.setEnv[0].second = world.file("in.pgm") + "/scratch";
+    spec.fileSizeLimit = c.fileSizeLimit;
+    ProgramResult r = testsupport::RunProgram(spec);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" ("), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(FolderEntries(world.files.path()), std::vector<std::string>{"in.pgm"});
+    EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
+  }
 }
 
 TEST(CommandLine, AnOutputThatCannotBeWrittenWholeLeavesNoFile) {
   CliWorld world;
-  WriteFileBytes(world.file("in.pgm"), GreyRamp(100, 100));
+  WriteFileBytes(world.file("in.pgm"), GreyRamp(kLargeSide, kLargeSide));
   WriteFileBytes(world.file("out.pgm"), "previous");
   ProgramSpec spec = world.Spec({world.file("in.pgm"), world.file("out.pgm")});
-  spec.fileSizeLimit = 4096;
+  spec.fileSizeLimit = kFileSizeLimit;
   ProgramResult r = testsupport::RunProgram(spec);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "tessivar: " + world.file("out.pgm") + ": writing failed: File too large\n");

@@ -8,8 +8,8 @@
 namespace pnmtest {
 
 inline std::string Pnm(const std::string& magic, int width, int height, int maxValue, const std::string& data) {
-  return magic + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + std::to_string(maxValue) +
-         "\n" + data;
+  return magic + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + std::to_string(maxValue) + "\n" +
+         data;
 }
 
 inline std::string Bytes(const std::vector<int>& values) {

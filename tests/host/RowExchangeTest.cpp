@@ -3,11 +3,12 @@
 // working copy only, where it was handed out from.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "host/Host.h"
-#include "toolbox/Files.h"
 #include "tests/support/Fixtures.h"
+#include "toolbox/Files.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ TEST(RowExchange, TheSelectionComesAsOneBytePerPixelOnlyWhenThereIsOne) {
     SessionCloser closer{s};
     FilterRecord* fr = HostSessionRecord(s);
     EXPECT_FALSE(fr->haveMask);
+    // A filter that claims a selection anyway gets none.
+    fr->haveMask = true;
     fr->maskRect = Rect{0, 0, 1, 3};
     ASSERT_EQ(HostExchangeRows(s), noErr);
     EXPECT_EQ(fr->maskData, nullptr);
@@ -160,14 +163,10 @@ TEST(RowExchange, RefusesRequestsOutsideTheDocument) {
     Rect out;
     Rect mask;
   } cases[] = {
-      {"in past the right edge", {0, 0, 1, 5}, 0, 1, {}, {}},
-      {"in above the top", {-1, 0, 1, 2}, 0, 1, {}, {}},
-      {"in below the bottom", {2, 0, 4, 2}, 0, 1, {}, {}},
-      {"plane past the last", {0, 0, 1, 2}, 0, 2, {}, {}},
-      {"negative plane", {0, 0, 1, 2}, -1, 1, {}, {}},
-      {"planes reversed", {0, 0, 1, 2}, 1, 0, {}, {}},
-      {"out past the right edge", {}, 0, 1, {0, 3, 1, 5}, {}},
-      {"mask below the bottom", {}, 0, 1, {}, {0, 0, 4, 1}},
+      {"in past the right edge", {0, 0, 1, 5}, 0, 1, {}, {}},  {"in above the top", {-1, 0, 1, 2}, 0, 1, {}, {}},
+      {"in below the bottom", {2, 0, 4, 2}, 0, 1, {}, {}},     {"plane past the last", {0, 0, 1, 2}, 0, 2, {}, {}},
+      {"negative plane", {0, 0, 1, 2}, -1, 1, {}, {}},         {"planes reversed", {0, 0, 1, 2}, 1, 0, {}, {}},
+      {"out past the right edge", {}, 0, 1, {0, 3, 1, 5}, {}}, {"mask below the bottom", {}, 0, 1, {}, {0, 0, 4, 1}},
   };
   HostDocument doc = MakeDocument(4, 3, 2);
   doc.selection.assign(12, 255);
@@ -238,4 +237,57 @@ TEST(HostSessionRecord, RefusesAFilterRectangleOutsideTheDocument) {
   SessionCloser closer{s};
   EXPECT_EQ(HostSessionRecord(s)->filterRect.left, 2);
   EXPECT_EQ(HostSessionRecord(s)->filterRect.bottom, 3);
+}
+
+TEST(HostCallbacks, AnswerAsTheHooksAndCtrlCSay) {
+  HostDocument doc = MakeDocument(3, 2, 1);
+  HostRunHooks hooks;
+  std::vector<std::pair<int32_t, int32_t>> progress;
+  hooks.onProgress = [&](int32_t done, int32_t total) { progress.emplace_back(done, total); };
+  hooks.abortFromCall = 3;
+  hooks.failAdvanceAtCall = 2;
+  hooks.failAdvanceCode = -34;
+  HostRunOptions options;
+  options.hooks = &hooks;
+  HostSession* s = Open(doc, options);
+  SessionCloser closer{s};
+  FilterRecord* fr = HostSessionRecord(s);
+
+  EXPECT_FALSE(fr->abortProc());
+  EXPECT_FALSE(fr->abortProc());
+  EXPECT_TRUE(fr->abortProc());
+  EXPECT_TRUE(fr->abortProc());
+  EXPECT_EQ(fr->advanceState(), noErr);
+  EXPECT_EQ(fr->advanceState(), -34);
+  fr->progressProc(1, 6);
+  fr->progressProc(5, 6);
+  EXPECT_EQ(progress, (std::vector<std::pair<int32_t, int32_t>>{{1, 6}, {5, 6}}));
+  const HostRunCounts* counts = HostSessionCounts(s);
+  EXPECT_EQ(counts->abortCalls, 4);
+  EXPECT_EQ(counts->advanceCalls, 2);
+  EXPECT_EQ(counts->progressCalls, 2);
+}
+
+TEST(HostCallbacks, ACtrlCIsReportedAsACancelWhileTheHandlerIsInstalled) {
+  HostDocument doc = MakeDocument(3, 2, 1);
+  HostRunOptions options;
+  HostSession* s = Open(doc, options);
+  SessionCloser closer{s};
+  FilterRecord* fr = HostSessionRecord(s);
+
+  HostInstallInterruptHandler();
+  EXPECT_FALSE(fr->abortProc());
+  EXPECT_EQ(fr->advanceState(), noErr);
+  raise(SIGINT);
+  EXPECT_TRUE(HostInterrupted());
+  EXPECT_TRUE(fr->abortProc());
+  EXPECT_EQ(fr->advanceState(), userCanceledErr);
+  HostRemoveInterruptHandler();
+  struct sigaction now;
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  // A new run starts with no Ctrl-C pending.
+  HostInstallInterruptHandler();
+  EXPECT_FALSE(HostInterrupted());
+  HostRemoveInterruptHandler();
 }

@@ -1,0 +1,12 @@
+// The document's file reference for the plug-in's logs, made by the toolbox
+// from the input image's POSIX path.
+#include "host/DocumentInfo.h"
+
+#include "toolbox/FileSpecs.h"
+
+bool HostSetDocumentFile(const char* posixPath, FSSpec* spec, ReadImageDocumentDesc* info) {
+  info->fileSpec = nullptr;
+  if (!posixPath || !posixPath[0] || TBFSSpecForPOSIXPath(posixPath, spec) != noErr) return false;
+  info->fileSpec = spec;
+  return true;
+}

@@ -1,0 +1,77 @@
+// Parsing --levels, and reporting the levels the filter recorded against the
+// levels it was asked for.
+#include "host/cli/Levels.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+const DescriptorKeyID kCliLevelKeys[4] = {FourCC('C', 't', 'r', '1'), FourCC('C', 't', 'r', '2'),
+                                          FourCC('C', 't', 'r', '3'), FourCC('C', 't', 'r', '4')};
+
+namespace {
+
+const HostDescriptorItem* FindInteger(const HostAction& action, DescriptorKeyID key) {
+  for (const HostDescriptorItem& item : action.descriptor)
+    if (item.key == key && item.type == typeInteger) return &item;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ParseLevels(const std::string& text, std::vector<int32_t>* levels, std::string* error) {
+  levels->clear();
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    errno = 0;
+    char* end = nullptr;
+    long value = piece.empty() ? 0 : std::strtol(piece.c_str(), &end, 10);
+    if (piece.empty() || *end || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+      *error = "--levels takes one to four whole numbers separated by commas, not '" + text + "'";
+      return false;
+    }
+    levels->push_back(int32_t(value));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (levels->size() > 4) {
+    *error = "--levels takes at most four levels, not " + std::to_string(levels->size());
+    return false;
+  }
+  return true;
+}
+
+HostAction LevelsAction(const std::vector<int32_t>& levels) {
+  HostAction action;
+  action.dialog = false;
+  for (size_t i = 0; i < levels.size() && i < 4; i++) {
+    HostDescriptorItem item;
+    item.key = kCliLevelKeys[i];
+    item.type = typeInteger;
+    item.integer = levels[i];
+    action.descriptor.push_back(item);
+  }
+  return action;
+}
+
+std::vector<std::string> ReportLevels(const HostAction& recorded, const HostAction* replay) {
+  std::vector<std::string> lines;
+  std::string used = "levels";
+  for (DescriptorKeyID key : kCliLevelKeys) {
+    const HostDescriptorItem* item = FindInteger(recorded, key);
+    used += " " + (item ? std::to_string(item->integer) : std::string("-"));
+  }
+  lines.push_back(used);
+  if (!replay) return lines;
+  for (int i = 0; i < 4; i++) {
+    const HostDescriptorItem* asked = FindInteger(*replay, kCliLevelKeys[i]);
+    const HostDescriptorItem* took = FindInteger(recorded, kCliLevelKeys[i]);
+    if (!asked || (took && took->integer == asked->integer)) continue;
+    std::string line = "warning: level " + std::to_string(i + 1) + " was asked as " +
+                       std::to_string(asked->integer) + ", which is outside its limits; the filter used ";
+    line += took ? std::to_string(took->integer) : std::string("no value");
+    lines.push_back(line);
+  }
+  return lines;
+}

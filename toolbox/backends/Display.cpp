@@ -1,0 +1,54 @@
+// The current display: none until the host chooses one. Replacing it lets
+// the old one go first, then tells the new one about the open windows.
+#include <cstdio>
+
+#include "toolbox/EventsPrivate.h"
+#include "toolbox/WindowsPrivate.h"
+#include "toolbox/backends/DisplayDriver.h"
+
+namespace tb {
+extern bool gCursorIsArrow;
+}  // namespace tb
+
+namespace {
+
+class NoDisplay : public tb::Display {
+ public:
+  TBDisplayKind Kind() const override { return kTBNoDisplay; }
+};
+
+std::unique_ptr<tb::Display>& Slot() {
+  static std::unique_ptr<tb::Display> display;
+  return display;
+}
+
+}  // namespace
+
+namespace tb {
+
+Display& CurrentDisplay() {
+  std::unique_ptr<Display>& slot = Slot();
+  if (!slot) slot = std::make_unique<NoDisplay>();
+  return *slot;
+}
+
+void ReplaceDisplay(std::unique_ptr<Display> display) {
+  std::unique_ptr<Display>& slot = Slot();
+  slot.reset();
+  slot = std::move(display);
+  ResetEvents();
+  const std::vector<WindowRef>& windows = WindowList();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) slot->WindowChanged(*it, WindowChange::kCreated);
+}
+
+}  // namespace tb
+
+extern "C" {
+
+TBDisplayKind TBCurrentDisplay(void) { return tb::CurrentDisplay().Kind(); }
+
+void TBUseNoDisplay(void) { tb::ReplaceDisplay(std::make_unique<NoDisplay>()); }
+
+Boolean TBCursorIsArrow(void) { return tb::gCursorIsArrow; }
+
+}  // extern "C"
