@@ -16,7 +16,8 @@ bool AreaValid(const HostSession* s, const HostArea& a, int16_t planes) {
 }
 
 // Walks the area's pixels in the image and in a packed buffer of the area:
-// copy(imageSample, bufferSample, bytes) for each pixel's run of planes.
+// copy(imageSample, bufferSample, bytes) for each pixel's run of planes, or
+// for each row's span when the area holds every plane.
 template <typename Copy>
 void ForEachPixel(const HostArea& a, int32_t width, int16_t planes, int32_t bytesPerSample, Copy copy) {
   size_t pixelBytes = size_t(planes) * size_t(bytesPerSample);
@@ -25,6 +26,13 @@ void ForEachPixel(const HostArea& a, int32_t width, int16_t planes, int32_t byte
   size_t bufferIndex = 0;
   for (int32_t y = a.rect.top; y < a.rect.bottom; y++) {
     size_t imageIndex = (size_t(y) * size_t(width) + size_t(a.rect.left)) * pixelBytes + planeOffset;
+    if (runBytes == pixelBytes) {
+      // Every plane: the row's span is one run.
+      size_t spanBytes = size_t(a.rect.right - a.rect.left) * pixelBytes;
+      copy(imageIndex, bufferIndex, spanBytes);
+      bufferIndex += spanBytes;
+      continue;
+    }
     for (int32_t x = a.rect.left; x < a.rect.right; x++) {
       copy(imageIndex, bufferIndex, runBytes);
       imageIndex += pixelBytes;

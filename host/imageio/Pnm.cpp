@@ -152,6 +152,10 @@ bool Read(FILE* f, HostDocument* doc, std::string* error) {
       return false;
     }
     uint8_t* dest = doc->samples.data() + size_t(y) * HostRowBytes(doc);
+    if (!deep && maxValue == kMaxValue8) {
+      std::memcpy(dest, row.data(), rowBytes);  // already on the host's scale
+      continue;
+    }
     for (size_t i = 0; i < samplesPerRow; i++) {
       uint32_t v = deep ? (uint32_t(row[2 * i]) << 8) | row[2 * i + 1] : row[i];
       if (v > maxValue) {
