@@ -15,9 +15,9 @@ constexpr int16_t kHostMovableModalKind = 128 * 16 + 5;
 // What one modal step keeps while it runs, reached through the dialog
 // window's reference value, which it stands in for during the step.
 struct ModalStepRecord {
-  SRefCon savedRefCon;      // the window's own reference value
-  ModalFilterUPP filter;    // the caller's extra filter, or none
-  ProcessEventProc hook;    // the host's event hook, or none
+  SRefCon savedRefCon;    // the window's own reference value
+  ModalFilterUPP filter;  // the caller's extra filter, or none
+  ProcessEventProc hook;  // the host's event hook, or none
 };
 
 // Opens template id as a movable modal dialog centred on the main screen;

@@ -1,5 +1,6 @@
 // The callbacks a filter calls during a run: advanceState, progress, abort and
 // event handling. Each finds its run through the current session.
+#include "host/DialogBackend.h"
 #include "host/HostInternal.h"
 
 OSErr _HostAdvanceState(void) {
@@ -29,5 +30,5 @@ Boolean _HostTestAbort(void) {
   return HostInterrupted();
 }
 
-// The host has no windows of its own for the filter's dialog to pass events to.
-void _HostProcessEvent(void*) {}
+// Events of the host's own windows that the filter's dialog passes on.
+void _HostProcessEvent(void* event) { HostProcessDialogEvent(event); }

@@ -46,6 +46,8 @@ bool HostChooseDialogDisplay(const std::string& eventsPath, HostDialogDisplay* c
   return true;
 }
 
+bool HostDialogLackedADisplay(void) { return TBWindowRefusedForNoDisplay(); }
+
 void HostEventScriptReport(const std::string& eventsPath, std::string* warning, std::string* problem) {
   warning->clear();
   problem->clear();

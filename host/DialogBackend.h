@@ -16,6 +16,10 @@ extern const char* const kHostNoDisplayMessage;
 // malformed line, with the message ("FILE:LINE: what is wrong") in *error.
 bool HostChooseDialogDisplay(const std::string& eventsPath, HostDialogDisplay* chosen, std::string* error);
 
+// After a run: whether the filter wanted its dialog while there was no
+// display to show it on (the host then gives kHostNoDisplayMessage).
+bool HostDialogLackedADisplay(void);
+
 // After a scripted run: a warning when the script ran out before the dialog
 // closed (Escape closed it), and the problem when a command could not be
 // carried out. Both empty when there is nothing to say.

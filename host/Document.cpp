@@ -5,6 +5,29 @@
 
 int32_t HostBytesPerSample(const HostDocument* doc) { return doc->depth / 8; }
 
+int16_t HostColorPlanes(const HostDocument* doc) {
+  switch (doc->imageMode) {
+    case plugInModeGrayScale:
+    case plugInModeGray16:
+    case plugInModeGray32:
+      return 1;
+    case plugInModeRGBColor:
+    case plugInModeRGB48:
+    case plugInModeRGB96:
+    case plugInModeLabColor:
+    case plugInModeLab48:
+      return 3;
+    case plugInModeCMYKColor:
+    case plugInModeCMYK64:
+      return 4;
+    case plugInModeMultichannel:
+    case plugInModeDeepMultichannel:
+      return doc->planes;
+    default:
+      return 0;
+  }
+}
+
 size_t HostRowBytes(const HostDocument* doc) {
   return size_t(doc->width) * size_t(doc->planes) * size_t(HostBytesPerSample(doc));
 }
@@ -19,6 +42,8 @@ bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t 
   doc->imageMode = imageMode;
   doc->depth = depth;
   doc->selection.clear();
+  doc->extraKinds.clear();
+  doc->fileTraits = HostFileTraits{};
   try {
     doc->samples.assign(HostRowBytes(doc) * size_t(height), 0);
   } catch (const std::bad_alloc&) {

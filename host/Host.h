@@ -10,9 +10,26 @@
 
 #include "pluginapi/PIFilter.h"
 
+// What an extra plane (one after the colour planes) of a document holds.
+enum HostExtraKind : uint8_t {
+  kHostExtraAlpha,               // transparency, 0 fully transparent
+  kHostExtraPremultipliedAlpha,  // transparency the colour samples are already multiplied by
+  kHostExtraChannel,             // a spot or other channel, not transparency
+};
+
+// What the file a document came from said beyond its samples, which a writer
+// of the same type keeps where it can.
+struct HostFileTraits {
+  uint16_t compression = 0;  // TIFF compression scheme; 0: the writer's own choice
+  uint16_t predictor = 0;    // TIFF differencing predictor; 0: none
+  int32_t photometric = -1;  // TIFF colour model of a min-is-white or multichannel file; -1: none
+  bool iccLab = false;       // TIFF Lab in the ICC encoding rather than CIELab
+};
+
 // An image as the host holds it: rows top to bottom, samples interleaved by
 // pixel, 8-bit samples 0..255, 16-bit samples native-endian on 0..32768,
-// 32-bit samples floats on 0..1.
+// 32-bit samples floats on 0..1. CMYK holds 255 for no ink at 8 bits and 0
+// for no ink at 16 bits; Lab has a and b centred at 128 and 16384.
 struct HostDocument {
   int32_t width = 0;
   int32_t height = 0;
@@ -22,12 +39,20 @@ struct HostDocument {
   std::vector<uint8_t> samples;
   std::vector<uint8_t> selection;  // one byte a pixel, 255 fully selected; empty for none
   std::string filePath;            // the file the document came from; "" for none
+  // One entry per extra plane; empty: the first extra plane is transparency.
+  // When the first is not, a run hands the filter an opaque transparency
+  // plane in front of the extra planes, so that it whitens no pixel.
+  std::vector<HostExtraKind> extraKinds;
+  HostFileTraits fileTraits;
 };
 
 // The largest width or height: the filter rectangle is held in 16 bits.
 constexpr int32_t kHostMaxDimension = 32767;
 
 int32_t HostBytesPerSample(const HostDocument* doc);
+// The colour planes of the document's mode (all planes for multichannel);
+// 0 for a mode without a plane grouping.
+int16_t HostColorPlanes(const HostDocument* doc);
 size_t HostRowBytes(const HostDocument* doc);
 // Sizes the document and fills it with zero samples; false when the memory is
 // refused or a dimension is out of range.
@@ -97,7 +122,8 @@ OSErr HostCallSelector(HostSession* session, int16_t selector);
 OSErr HostExchangeRows(HostSession* session);
 const HostRunCounts* HostSessionCounts(const HostSession* session);
 // Hands the working copy to the document (the host does this after a run that
-// returned 0).
+// returned 0). With a selection, each sample is blended between the
+// document's own and the filtered one by the selection byte / 255.
 void HostTakeResult(HostSession* session, HostDocument* doc);
 // Releases the session and the parameters handle the filter left in it.
 void HostCloseSession(HostSession* session);

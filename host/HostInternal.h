@@ -32,6 +32,7 @@ struct HostSession {
   int32_t height;
   int16_t planes;
   int32_t bytesPerSample;
+  bool opaquePlane;              // the host put an opaque transparency plane into working
   std::vector<uint8_t> working;  // the document as the run has changed it
   std::vector<uint8_t> selection;
 
@@ -57,6 +58,18 @@ Boolean _HostTestAbort(void);
 void _HostProcessEvent(void* event);
 
 bool _HostRectIsEmpty(const Rect& r);
+
+// True when the document's first extra plane is not transparency: the filter
+// then gets an opaque transparency plane in front of the extra planes.
+bool _HostNeedsOpaquePlane(const HostDocument* doc);
+// The document's samples with that plane after each pixel's colour planes.
+void _HostInsertOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* withPlane);
+// Takes the plane out of samples again, leaving the document's own layout.
+void _HostDropOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* samples);
+// Blends result (the filtered samples, in the document's layout) with the
+// document's own samples by its selection: selection byte / 255 of the
+// filtered value. Nothing changes without a selection.
+void _HostBlendSelection(const HostDocument* doc, std::vector<uint8_t>* result);
 // Draws the bar on stderr when the session shows progress.
 void _HostDrawProgress(HostSession* session, int32_t done, int32_t total);
 // Clears the bar from the terminal line, if one was drawn.

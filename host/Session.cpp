@@ -35,8 +35,10 @@ HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const 
     *error = memFullErr;
     return nullptr;
   }
+  s->opaquePlane = _HostNeedsOpaquePlane(doc);
   try {
-    s->working = doc->samples;
+    if (s->opaquePlane) _HostInsertOpaquePlane(doc, &s->working);
+    else s->working = doc->samples;
     s->selection = doc->selection;
   } catch (const std::bad_alloc&) {
     delete s;
@@ -47,13 +49,13 @@ HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const 
   s->options = *options;
   s->width = doc->width;
   s->height = doc->height;
-  s->planes = doc->planes;
+  s->planes = int16_t(doc->planes + (s->opaquePlane ? 1 : 0));
   s->bytesPerSample = HostBytesPerSample(doc);
   s->progressShown = -1;
 
   FilterRecord* fr = &s->record;
   fr->filterRect = filterRect;
-  fr->planes = doc->planes;
+  fr->planes = s->planes;
   fr->imageMode = doc->imageMode;
   fr->depth = doc->depth;
   fr->haveMask = !doc->selection.empty();
@@ -91,7 +93,11 @@ OSErr HostCallSelector(HostSession* session, int16_t selector) {
 
 const HostRunCounts* HostSessionCounts(const HostSession* session) { return &session->counts; }
 
-void HostTakeResult(HostSession* session, HostDocument* doc) { doc->samples.swap(session->working); }
+void HostTakeResult(HostSession* session, HostDocument* doc) {
+  if (session->opaquePlane) _HostDropOpaquePlane(doc, &session->working);
+  _HostBlendSelection(doc, &session->working);
+  doc->samples.swap(session->working);
+}
 
 void HostCloseSession(HostSession* session) {
   if (!session) return;

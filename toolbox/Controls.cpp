@@ -62,9 +62,9 @@ ControlRef NewControl(WindowRef owningWindow, const Rect* boundsRect, ConstStr25
                       Boolean initiallyVisible, int16_t initialValue, int16_t minimumValue, int16_t maximumValue,
                       int16_t procID, SRefCon controlReference) {
   if (!tb::IsWindow(owningWindow) || !boundsRect) return nullptr;
-  auto* c = new (std::nothrow) OpaqueControlRef{owningWindow, *boundsRect, std::string(), bool(initiallyVisible),
-                                                initialValue, minimumValue, maximumValue, procID,
-                                                controlReference, kControlNoPart};
+  auto* c = new (std::nothrow)
+      OpaqueControlRef{owningWindow, *boundsRect,  std::string(), bool(initiallyVisible), initialValue,
+                       minimumValue, maximumValue, procID,        controlReference,       kControlNoPart};
   if (!c) return nullptr;
   if (controlTitle) c->title.assign(reinterpret_cast<const char*>(controlTitle) + 1, controlTitle[0]);
   Clamp(c);

@@ -27,12 +27,12 @@ bool IsActive(const OpaqueControlRef& c);
 
 struct ScrollBarLayout {
   bool vertical;
-  Rect up;     // the up or left arrow
-  Rect down;   // the down or right arrow
-  Rect track;  // between the arrows
-  Rect thumb;  // empty when the bar has none
-  int trackStart;   // first pixel of the track along the bar
-  int travel;       // how far the thumb can move
+  Rect up;         // the up or left arrow
+  Rect down;       // the down or right arrow
+  Rect track;      // between the arrows
+  Rect thumb;      // empty when the bar has none
+  int trackStart;  // first pixel of the track along the bar
+  int travel;      // how far the thumb can move
   int thumbLength;
 };
 // The layout with the thumb at the given value.

@@ -48,8 +48,7 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
   std::vector<uint8_t> row(size_t(target.right - target.left) * tb::kBytesPerPixel);
   std::vector<int> rows;
   for (int y = target.top; y < target.bottom; ++y) rows.push_back(y);
-  if (srcBits->baseAddr == dstBits->baseAddr && dstRect->top > srcRect->top)
-    rows.assign(rows.rbegin(), rows.rend());
+  if (srcBits->baseAddr == dstBits->baseAddr && dstRect->top > srcRect->top) rows.assign(rows.rbegin(), rows.rend());
 
   for (int y : rows) {
     int sy = srcRect->top + int((long long)(y - dstRect->top) * srcH / dstH);
@@ -64,8 +63,7 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
       std::memcpy(&row[size_t(x - target.left) * tb::kBytesPerPixel], tb::PixelAt(src, sx, sy), tb::kBytesPerPixel);
     }
     if (first < 0) continue;
-    CopyRow(tb::PixelAt(dst, first, y), &row[size_t(first - target.left) * tb::kBytesPerPixel], last - first + 1,
-            mode);
+    CopyRow(tb::PixelAt(dst, first, y), &row[size_t(first - target.left) * tb::kBytesPerPixel], last - first + 1, mode);
   }
   tb::NoteDrawn();
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int16_t kFieldFrameOutset = 3;    // an editable field's frame lies outside its rectangle
+constexpr int16_t kFieldFrameOutset = 3;  // an editable field's frame lies outside its rectangle
 constexpr int16_t kDefaultOutlineOutset = 4;
 constexpr int16_t kDefaultOutlinePen = 3;
 constexpr int16_t kDefaultOutlineCorner = 16;

@@ -37,7 +37,8 @@ ControlRef ControlFromResource(WindowRef window, const Rect& rect, int16_t id) {
   Handle h = GetResource(kControlType, id);
   if (!h || size_t(GetHandleSize(h)) < kControlTemplateFixedSize) return nullptr;
   const auto* p = reinterpret_cast<const uint8_t*>(*h);
-  size_t titleLength = std::min<size_t>(p[kControlTemplateFixedSize - 1], size_t(GetHandleSize(h)) - kControlTemplateFixedSize);
+  size_t titleLength =
+      std::min<size_t>(p[kControlTemplateFixedSize - 1], size_t(GetHandleSize(h)) - kControlTemplateFixedSize);
   Str255 title;
   title[0] = uint8_t(titleLength);
   std::memcpy(title + 1, p + kControlTemplateFixedSize, titleLength);
@@ -54,7 +55,8 @@ bool MakeItems(DialogRef d, const std::vector<tb::StoredItem>& stored) {
       ControlRef c = nullptr;
       int variant = s.type & 3;
       if (variant == resCtrl) {
-        if (s.data.size() >= 2) c = ControlFromResource(w, s.rect, BigEndian16(reinterpret_cast<const uint8_t*>(s.data.data())));
+        if (s.data.size() >= 2)
+          c = ControlFromResource(w, s.rect, BigEndian16(reinterpret_cast<const uint8_t*>(s.data.data())));
       } else {
         int16_t proc = variant == btnCtrl ? pushButProc : variant == chkCtrl ? checkBoxProc : radioButProc;
         c = NewControl(w, &s.rect, AsPascal(s.data, title), true, 0, 0, 1, proc, nullptr);
@@ -246,8 +248,7 @@ void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* 
   if (box) *box = it ? it->rect : Rect{0, 0, 0, 0};
 }
 
-void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item,
-                   const Rect* box) {
+void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item, const Rect* box) {
   if (!tb::ItemAt(theDialog, itemNo)) return;
   DialogItem& it = theDialog->items[size_t(itemNo) - 1];
   it.type = itemType;

@@ -96,8 +96,7 @@ DialogItemIndex CountDITL(DialogRef theDialog);
 void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType, Handle* item, Rect* box);
 // Changes an item's type, handle and rectangle; the way to give a user item
 // its draw routine.
-void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item,
-                   const Rect* box);
+void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item, const Rect* box);
 void GetDialogItemText(Handle item, Str255 text);
 // Also redraws the item, and for the field being edited puts the insertion
 // point after the text.

@@ -9,7 +9,7 @@
 // The event script has one command a line; blank lines and lines whose first
 // non-blank character is '#' are skipped. Coordinates are those of the front
 // window's content (its items' coordinates; the title bar lies above, at
-// negative v):
+// negative v), or of the screen while no window is open:
 //   press X Y | move X Y | release X Y | click X Y
 //   press-item N DX DY | move-item N DX DY | release-item N DX DY   (from item N's top-left corner)
 //   click-item N                                                    (item N's centre)
@@ -64,5 +64,10 @@ Boolean TBEventScriptProblem(int32_t* line, char* why, size_t whySize);
 OSErr TBSnapshotWindow(WindowRef window, const char* pngPath);
 
 Boolean TBCursorIsArrow(void);
+
+// Whether a window (a dialog's, say) was refused because no display had been
+// chosen, since the last choice of display: how the host tells a dialog that
+// could not be shown from one the user cancelled.
+Boolean TBWindowRefusedForNoDisplay(void);
 
 }  // extern "C"

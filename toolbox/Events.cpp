@@ -120,7 +120,9 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep
   return false;
 }
 
-Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) { return WaitNextEvent(eventMask, theEvent, 0, nullptr); }
+Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
+  return WaitNextEvent(eventMask, theEvent, 0, nullptr);
+}
 
 Boolean EventAvail(EventMask eventMask, EventRecord* theEvent) {
   if (NextEvent(eventMask, theEvent, false)) return true;
@@ -137,8 +139,7 @@ void FlushEvents(EventMask whichMask, EventMask stopMask) {
 }
 
 OSErr PostEvent(EventKind eventNum, uint32_t eventMsg) {
-  if (eventNum != mouseDown && eventNum != mouseUp && eventNum != keyDown && eventNum != keyUp &&
-      eventNum != autoKey)
+  if (eventNum != mouseDown && eventNum != mouseUp && eventNum != keyDown && eventNum != keyUp && eventNum != autoKey)
     return paramErr;
   tb::PostInput(eventNum, eventMsg, 0);
   return noErr;

@@ -14,8 +14,8 @@ typedef uint16_t EventModifiers;
 struct EventRecord {
   EventKind what;
   uintptr_t message;
-  uint32_t when;   // ticks
-  Point where;     // global coordinates
+  uint32_t when;  // ticks
+  Point where;    // global coordinates
   EventModifiers modifiers;
 };
 

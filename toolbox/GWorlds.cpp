@@ -25,8 +25,7 @@ void SetScreenBounds(const Rect& bounds) { gMainDevice.gdRect = bounds; }
 
 extern "C" {
 
-QDErr NewGWorld(GWorldPtr* offscreenGWorld, int16_t pixelDepth, const Rect* boundsRect, void*, GDHandle,
-                GWorldFlags) {
+QDErr NewGWorld(GWorldPtr* offscreenGWorld, int16_t pixelDepth, const Rect* boundsRect, void*, GDHandle, GWorldFlags) {
   *offscreenGWorld = nullptr;
   if ((pixelDepth != kWorldDepth && pixelDepth != kScreenDepth) || !boundsRect || tb::IsEmpty(*boundsRect))
     return paramErr;

@@ -80,8 +80,7 @@ void FrameRound(const Rect* r, int ovalW, int ovalH) {
   if (!port) return;
   const Point pen = port->pen.pnSize;
   if (pen.h <= 0 || pen.v <= 0) return;
-  Rect inner{int16_t(r->top + pen.v), int16_t(r->left + pen.h), int16_t(r->bottom - pen.v),
-             int16_t(r->right - pen.h)};
+  Rect inner{int16_t(r->top + pen.v), int16_t(r->left + pen.h), int16_t(r->bottom - pen.v), int16_t(r->right - pen.h)};
   int innerW = std::max(0, ovalW - 2 * pen.h), innerH = std::max(0, ovalH - 2 * pen.v);
   for (int y = r->top; y < r->bottom; ++y) {
     int l, rt;

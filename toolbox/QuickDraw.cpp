@@ -30,14 +30,22 @@ int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767
 // The eight classic colours by their old constants.
 RGBColor ClassicColor(int32_t color) {
   switch (color) {
-    case whiteColor: return kWhiteRGB;
-    case redColor: return {0xDD6B, 0x08C2, 0x06A2};
-    case greenColor: return {0x0000, 0x8000, 0x11B0};
-    case blueColor: return {0x0000, 0x0000, 0xD400};
-    case cyanColor: return {0x0241, 0xAB54, 0xEAFF};
-    case magentaColor: return {0xF2D7, 0x0856, 0x84EC};
-    case yellowColor: return {0xFC00, 0xF37D, 0x052F};
-    default: return kBlackRGB;
+    case whiteColor:
+      return kWhiteRGB;
+    case redColor:
+      return {0xDD6B, 0x08C2, 0x06A2};
+    case greenColor:
+      return {0x0000, 0x8000, 0x11B0};
+    case blueColor:
+      return {0x0000, 0x0000, 0xD400};
+    case cyanColor:
+      return {0x0241, 0xAB54, 0xEAFF};
+    case magentaColor:
+      return {0xF2D7, 0x0856, 0x84EC};
+    case yellowColor:
+      return {0xFC00, 0xF37D, 0x052F};
+    default:
+      return kBlackRGB;
   }
 }
 
@@ -203,9 +211,7 @@ void InsetRect(Rect* r, int16_t dh, int16_t dv) {
   *r = tb::IsEmpty(in) ? Rect{0, 0, 0, 0} : in;
 }
 
-Boolean SectRect(const Rect* src1, const Rect* src2, Rect* dstRect) {
-  return tb::Intersect(*src1, *src2, dstRect);
-}
+Boolean SectRect(const Rect* src1, const Rect* src2, Rect* dstRect) { return tb::Intersect(*src1, *src2, dstRect); }
 
 void UnionRect(const Rect* src1, const Rect* src2, Rect* dstRect) {
   if (tb::IsEmpty(*src1)) {

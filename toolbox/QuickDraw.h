@@ -220,8 +220,8 @@ void GetFontInfo(FontInfo* info);
 // Off-screen graphics worlds of 32 bits per pixel (depth 0 means the
 // screen's, which is 32). The pixels start as zero bytes; memFullErr when
 // the memory is refused, paramErr for another depth or an empty rectangle.
-QDErr NewGWorld(GWorldPtr* offscreenGWorld, int16_t pixelDepth, const Rect* boundsRect, void* cTable,
-                GDHandle aGDevice, GWorldFlags flags);
+QDErr NewGWorld(GWorldPtr* offscreenGWorld, int16_t pixelDepth, const Rect* boundsRect, void* cTable, GDHandle aGDevice,
+                GWorldFlags flags);
 void DisposeGWorld(GWorldPtr offscreenWorld);
 void GetGWorld(CGrafPtr* port, GDHandle* gdh);
 void SetGWorld(CGrafPtr port, GDHandle gdh);

@@ -70,7 +70,8 @@ ScrollBarLayout LayoutScrollBar(const OpaqueControlRef& c, int value) {
   l.thumb = Rect{0, 0, 0, 0};
   if (HasThumb(c, l)) {
     int range = c.maximum - c.minimum;
-    int offset = int((2LL * (std::clamp<int>(value, c.minimum, c.maximum) - c.minimum) * l.travel + range) / (2 * range));
+    int offset =
+        int((2LL * (std::clamp<int>(value, c.minimum, c.maximum) - c.minimum) * l.travel + range) / (2 * range));
     l.thumb = Span(b, l.vertical, l.trackStart + offset, l.trackStart + offset + l.thumbLength);
   }
   return l;

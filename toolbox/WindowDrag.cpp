@@ -24,8 +24,7 @@ void DragWindow(WindowRef window, Point startPt, const Rect* boundsRect) {
     end.v = std::clamp<int16_t>(end.v, boundsRect->top, int16_t(boundsRect->bottom - 1));
   }
   int dh = end.h - startPt.h, dv = end.v - startPt.v;
-  if (dh != 0 || dv != 0)
-    MoveWindow(window, int16_t(window->origin.h + dh), int16_t(window->origin.v + dv), false);
+  if (dh != 0 || dv != 0) MoveWindow(window, int16_t(window->origin.h + dh), int16_t(window->origin.v + dv), false);
   if (FrontWindow() != window) SelectWindow(window);
 }
 

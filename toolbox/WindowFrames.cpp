@@ -41,9 +41,12 @@ namespace tb {
 FrameMetrics FrameFor(int16_t procID) {
   if (HasTitleBar(procID)) return FrameMetrics{1, kTitleBarHeight, 1, 1, kTitleBarHeight};
   switch (Variant(procID)) {
-    case dBoxProc: return FrameMetrics{kDoubleFrame, kDoubleFrame, kDoubleFrame, kDoubleFrame, 0};
-    case altDBoxProc: return FrameMetrics{1, 1, 1 + kShadow, 1 + kShadow, 0};
-    default: return FrameMetrics{1, 1, 1, 1, 0};
+    case dBoxProc:
+      return FrameMetrics{kDoubleFrame, kDoubleFrame, kDoubleFrame, kDoubleFrame, 0};
+    case altDBoxProc:
+      return FrameMetrics{1, 1, 1 + kShadow, 1 + kShadow, 0};
+    default:
+      return FrameMetrics{1, 1, 1, 1, 0};
   }
 }
 

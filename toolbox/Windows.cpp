@@ -57,6 +57,8 @@ bool SizePixels(WindowRef window, int width, int height) {
 
 namespace tb {
 
+bool gRefusedForNoDisplay = false;
+
 const std::vector<WindowRef>& WindowList() { return gWindows; }
 
 bool IsWindow(WindowRef window) {
@@ -67,7 +69,11 @@ Point PortGlobalOffset(GrafPtr port) { return port && port->window ? port->windo
 
 bool OpenWindow(WindowRef window, const Rect* boundsRect, ConstStr255Param title, bool visible, int16_t procID,
                 WindowRef behind, bool goAwayFlag, SRefCon refCon) {
-  if (CurrentDisplay().Kind() == kTBNoDisplay || !boundsRect) return false;
+  if (CurrentDisplay().Kind() == kTBNoDisplay) {
+    gRefusedForNoDisplay = true;
+    return false;
+  }
+  if (!boundsRect) return false;
   int width = std::max(0, boundsRect->right - boundsRect->left);
   int height = std::max(0, boundsRect->bottom - boundsRect->top);
   if (!SizePixels(window, width, height)) return false;
@@ -259,15 +265,22 @@ Rect* GetWindowPortBounds(WindowRef window, Rect* bounds) {
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* globalBounds) {
   if (!tb::IsWindow(window)) return paramErr;
   switch (regionCode) {
-    case kWindowStructureRgn: *globalBounds = tb::StructureRect(window); break;
-    case kWindowContentRgn: *globalBounds = tb::ContentRect(window); break;
+    case kWindowStructureRgn:
+      *globalBounds = tb::StructureRect(window);
+      break;
+    case kWindowContentRgn:
+      *globalBounds = tb::ContentRect(window);
+      break;
     case kWindowTitleBarRgn:
-    case kWindowDragRgn: *globalBounds = tb::TitleBarRect(window); break;
+    case kWindowDragRgn:
+      *globalBounds = tb::TitleBarRect(window);
+      break;
     case kWindowUpdateRgn:
       *globalBounds = window->update;
       if (!tb::IsEmpty(*globalBounds)) OffsetRect(globalBounds, window->origin.h, window->origin.v);
       break;
-    default: return paramErr;
+    default:
+      return paramErr;
   }
   return noErr;
 }

@@ -24,7 +24,7 @@ struct OpaqueWindowPtr {
   SRefCon refCon = nullptr;
   Rect update{0, 0, 0, 0};  // empty when nothing waits for an update
   bool updating = false;
-  std::string title;               // Mac Roman bytes
+  std::string title;                  // Mac Roman bytes
   OpaqueDialogPtr* dialog = nullptr;  // set when the window is a dialog's
   std::vector<OpaqueControlRef*> controls;
 };

@@ -10,10 +10,31 @@ const DescriptorKeyID kCliLevelKeys[4] = {FourCC('C', 't', 'r', '1'), FourCC('C'
 
 namespace {
 
-const HostDescriptorItem* FindInteger(const HostAction& action, DescriptorKeyID key) {
+const HostDescriptorItem* Find(const HostAction& action, DescriptorKeyID key) {
   for (const HostDescriptorItem& item : action.descriptor)
-    if (item.key == key && item.type == typeInteger) return &item;
+    if (item.key == key) return &item;
   return nullptr;
+}
+
+const HostDescriptorItem* FindInteger(const HostAction& action, DescriptorKeyID key) {
+  const HostDescriptorItem* item = Find(action, key);
+  return item && item->type == typeInteger ? item : nullptr;
+}
+
+// Why the filter did not take a level asked for.
+std::string WhyNotTaken(const HostDescriptorItem& asked) {
+  if (asked.type == typeInteger)
+    return "was asked as " + std::to_string(asked.integer) + ", which is outside its limits";
+  return "was not given as an integer";
+}
+
+// Whole numbers only: an optional minus sign, then digits.
+bool IsWholeNumber(const std::string& piece) {
+  size_t start = !piece.empty() && piece[0] == '-' ? 1 : 0;
+  if (start == piece.size()) return false;
+  for (size_t i = start; i < piece.size(); i++)
+    if (piece[i] < '0' || piece[i] > '9') return false;
+  return true;
 }
 
 }  // namespace
@@ -26,8 +47,8 @@ bool ParseLevels(const std::string& text, std::vector<int32_t>* levels, std::str
     std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     errno = 0;
     char* end = nullptr;
-    long value = piece.empty() ? 0 : std::strtol(piece.c_str(), &end, 10);
-    if (piece.empty() || *end || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    long value = IsWholeNumber(piece) ? std::strtol(piece.c_str(), &end, 10) : 0;
+    if (!IsWholeNumber(piece) || *end || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
       *error = "--levels takes one to four whole numbers separated by commas, not '" + text + "'";
       return false;
     }
@@ -65,11 +86,10 @@ std::vector<std::string> ReportLevels(const HostAction& recorded, const HostActi
   lines.push_back(used);
   if (!replay) return lines;
   for (int i = 0; i < 4; i++) {
-    const HostDescriptorItem* asked = FindInteger(*replay, kCliLevelKeys[i]);
+    const HostDescriptorItem* asked = Find(*replay, kCliLevelKeys[i]);
     const HostDescriptorItem* took = FindInteger(recorded, kCliLevelKeys[i]);
-    if (!asked || (took && took->integer == asked->integer)) continue;
-    std::string line = "warning: level " + std::to_string(i + 1) + " was asked as " +
-                       std::to_string(asked->integer) + ", which is outside its limits; the filter used ";
+    if (!asked || (took && asked->type == typeInteger && took->integer == asked->integer)) continue;
+    std::string line = "warning: level " + std::to_string(i + 1) + " " + WhyNotTaken(*asked) + "; the filter used ";
     line += took ? std::to_string(took->integer) : std::string("no value");
     lines.push_back(line);
   }

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/DialogBackend.h"
 #include "host/Host.h"
 #include "host/cli/Levels.h"
+#include "host/cli/Region.h"
 #include "host/descriptor/Descriptor.h"
 #include "host/imageio/ImageIO.h"
 #include "toolbox/Folders.h"
@@ -39,7 +41,11 @@ struct CliOptions {
   std::string actionFile;
   std::string recordFile;
   std::string prefsDir;
+  std::string eventsFile;
   bool dialog = false;
+  std::string maskFile;
+  bool hasRect = false;
+  CliArea rect;
 };
 
 enum OptionId {
@@ -52,6 +58,9 @@ enum OptionId {
   kOptRecord,
   kOptPrefsDir,
   kOptDialog,
+  kOptEvents,
+  kOptMask,
+  kOptRect,
   kOptHelp,
   kOptVersion,
 };
@@ -74,6 +83,9 @@ constexpr OptionSpec kOptions[] = {
     {"record", 0, "FILE", kOptRecord, "write the levels the filter used to FILE"},
     {"prefs-dir", 0, "DIR", kOptPrefsDir, "keep the shared preferences in DIR"},
     {"dialog", 0, nullptr, kOptDialog, "set the levels in the threshold dialog"},
+    {"events", 0, "FILE", kOptEvents, "run the dialog headless from the event script in FILE"},
+    {"mask", 0, "FILE", kOptMask, "select with the 8-bit grey FILE: 255 takes the result, 0 keeps the input"},
+    {"rect", 0, "TOP,LEFT,BOTTOM,RIGHT", kOptRect, "filter only this rectangle (default the whole image)"},
     {"quiet", 'q', nullptr, kOptQuiet, "no progress bar (shown only on a terminal)"},
     {"help", 0, nullptr, kOptHelp, "show this help and exit"},
     {"version", 0, nullptr, kOptVersion, "show the version and exit"},
@@ -149,6 +161,18 @@ int ApplyOption(int id, const char* argument, CliOptions* options) {
     case kOptDialog:
       options->dialog = true;
       return -1;
+    case kOptEvents:
+      options->eventsFile = argument;
+      return -1;
+    case kOptMask:
+      options->maskFile = argument;
+      return -1;
+    case kOptRect: {
+      std::string error;
+      if (!ParseArea(argument, &options->rect, &error)) return BadUsage(error);
+      options->hasRect = true;
+      return -1;
+    }
     case kOptQuiet:
       options->quiet = true;
       return -1;
@@ -222,8 +246,20 @@ int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay
     }
     *hasReplay = true;
   }
-  if (options.dialog || (*hasReplay && replay->dialog)) {
-    Complain("the threshold dialog is not available in this build");
+  // An event script is read whatever the run asks for, so that a malformed
+  // one is always reported; the window system is asked for a display only
+  // when the dialog is wanted.
+  bool wantsDialog = options.dialog || (*hasReplay && replay->dialog);
+  HostDialogDisplay display = HostDialogDisplay::kNone;
+  std::string error;
+  if ((wantsDialog || !options.eventsFile.empty()) &&
+      !HostChooseDialogDisplay(options.eventsFile, &display, &error)) {
+    Complain(error);
+    return kExitBadUse;
+  }
+  if (wantsDialog) {
+    Complain(display == HostDialogDisplay::kNone ? kHostNoDisplayMessage
+                                                  : "the threshold dialog is not available in this build");
     return kExitBadUse;
   }
   return -1;
@@ -263,6 +299,12 @@ int RunFilter(const CliOptions& options) {
     Complain(error);
     return kExitBadUse;
   }
+  Rect filterRect{};
+  if ((options.hasRect && !AreaToFilterRect(options.rect, doc, &filterRect, &error)) ||
+      (!options.maskFile.empty() && !ReadMaskFile(options.maskFile, &doc, &error))) {
+    Complain(error);
+    return kExitBadUse;
+  }
 
   std::string modulePath = options.plugin.empty() ? DefaultModulePath() : options.plugin;
   HostModule* module = HostLoadModule(modulePath.c_str(), &error);
@@ -285,6 +327,8 @@ int RunFilter(const CliOptions& options) {
 
   HostRunOptions run;
   run.useAdvanceState = !options.noAdvanceState;
+  run.hasFilterRect = options.hasRect;
+  run.filterRect = filterRect;
   run.showProgress = !options.quiet && isatty(STDERR_FILENO);
   run.descriptorParameters = &scripting;
   run.handleProcs = HostHandleSuite();

@@ -1,8 +1,10 @@
-// The interface every image file format implements, and the table of them.
+// The interface every image file format implements, the table of them, and
+// the helpers the formats share.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/Host.h"
 
@@ -12,13 +14,30 @@ struct ImageCodec {
   // True when the file's first bytes are this format's.
   bool (*recognise)(const uint8_t* head, size_t count);
   // Decodes the whole file; *error says what was wrong, without the file name.
-  bool (*read)(FILE* file, HostDocument* doc, std::string* error);
-  // Whether the document's mode and depth can be written with this extension.
+  // notes receives one line for each thing the user should know about what
+  // was read (a palette expanded, say), also without the file name.
+  bool (*read)(FILE* file, HostDocument* doc, std::vector<std::string>* notes, std::string* error);
+  // Whether the document's mode and depth can be written with this extension;
+  // *error says why not, without naming the types that could.
   bool (*canWrite)(const HostDocument& doc, const std::string& extension, std::string* error);
   bool (*write)(FILE* file, const HostDocument& doc, const std::string& extension, std::string* error);
 };
 
+extern const ImageCodec kPngCodec;
+extern const ImageCodec kTiffCodec;
+extern const ImageCodec kJpegCodec;
 extern const ImageCodec kPnmCodec;
 
 // Every codec, ended by null.
 const ImageCodec* const* ImageCodecs();
+
+// The document's colour model, from its mode.
+enum ImageColour { kColourNone, kColourGrey, kColourRGB, kColourCMYK, kColourLab, kColourMultichannel };
+ImageColour ColourOf(const HostDocument& doc);
+// The host mode for a colour model and depth; -1 when there is none (32-bit
+// CMYK, Lab or multichannel).
+int16_t ModeFor(ImageColour colour, int32_t depth);
+int16_t ExtraPlanes(const HostDocument& doc);
+// True when the document's extra planes are exactly one transparency plane
+// (its kinds empty or alpha): what PNG and similar formats hold.
+bool HasOnlyAlpha(const HostDocument& doc);

@@ -40,6 +40,25 @@ std::string KnownExtensions() {
   return list;
 }
 
+// " (use .png, .tif or .jpg)": the first extension of each codec that can
+// hold the document; "" when none can.
+std::string TypesThatCanHold(const HostDocument& doc) {
+  std::vector<std::string> usable;
+  for (const ImageCodec* const* c = ImageCodecs(); *c; c++) {
+    for (const char* const* e = (*c)->extensions; *e; e++) {
+      std::string ignored;
+      if ((*c)->canWrite(doc, *e, &ignored)) {
+        usable.push_back(*e);
+        break;
+      }
+    }
+  }
+  std::string text;
+  for (size_t i = 0; i < usable.size(); i++)
+    text += (i == 0 ? "" : i + 1 == usable.size() ? " or " : ", ") + usable[i];
+  return text.empty() ? "" : " (use " + text + ")";
+}
+
 std::string FolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   return folder.empty() ? "." : folder;
@@ -52,7 +71,8 @@ struct FileCloser {
   }
 };
 
-bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::string* error) {
+bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<std::string>* notes,
+              std::string* error) {
   uint8_t head[kHeadBytes];
   size_t count = std::fread(head, 1, sizeof head, f);
   if (count == 0) {
@@ -63,7 +83,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::string* 
   for (const ImageCodec* const* c = ImageCodecs(); *c && !codec; c++)
     if ((*c)->recognise(head, count)) codec = *c;
   if (!codec) {
-    *error = path + ": not an image file of a type this program reads (binary PGM or PPM)";
+    *error = path + ": not an image file of a type this program reads (PNG, TIFF, JPEG, binary PGM or PPM)";
     return false;
   }
 
@@ -71,7 +91,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::string* 
   bool ok;
   struct stat st;
   if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_SET) == 0) {
-    ok = codec->read(f, doc, &why);
+    ok = codec->read(f, doc, notes, &why);
   } else {
     // A pipe cannot go back: the codec reads the head and the rest from memory.
     std::vector<uint8_t> bytes(head, head + count);
@@ -83,7 +103,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::string* 
       *error = path + ": cannot be read: " + std::strerror(errno);
       return false;
     }
-    ok = codec->read(memory.file, doc, &why);
+    ok = codec->read(memory.file, doc, notes, &why);
   }
   if (!ok) *error = path + ": " + why;
   return ok;
@@ -92,11 +112,12 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::string* 
 }  // namespace
 
 const ImageCodec* const* ImageCodecs() {
-  static const ImageCodec* const codecs[] = {&kPnmCodec, nullptr};
+  static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec, &kJpegCodec, &kPnmCodec, nullptr};
   return codecs;
 }
 
-bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error) {
+bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error,
+                   std::vector<std::string>* notes) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     *error = path + ": cannot be opened: " + std::strerror(errno);
@@ -112,8 +133,9 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
     return false;
   }
   bool ok;
+  std::vector<std::string> found;
   try {
-    ok = ReadWith(in.file, path, doc, error);
+    ok = ReadWith(in.file, path, doc, &found, error);
   } catch (const std::bad_alloc&) {
     *error = path + ": not enough memory to read it";
     ok = false;
@@ -121,6 +143,10 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
   if (!ok) {
     doc->samples.clear();
     return false;
+  }
+  for (const std::string& note : found) {
+    if (notes) notes->push_back(path + ": " + note);
+    else std::fprintf(stderr, "tessivar: %s: %s\n", path.c_str(), note.c_str());
   }
   doc->filePath = path;
   return true;
@@ -150,7 +176,8 @@ bool CheckImageOutput(const std::string& path, const HostDocument& doc, std::str
   }
   std::string why;
   if (!codec->canWrite(doc, ext, &why)) {
-    *error = path + ": " + why;
+    // A codec that already points to its sister extensions says so itself.
+    *error = path + ": " + why + (why.find("(use ") == std::string::npos ? TypesThatCanHold(doc) : "");
     return false;
   }
   return true;

@@ -73,14 +73,14 @@ bool IsRGB(int16_t mode) { return mode == plugInModeRGBColor || mode == plugInMo
 std::string DescribeMode(const HostDocument& doc) {
   if (IsGrey(doc.imageMode) && doc.planes == 1) return "greyscale";
   if (IsRGB(doc.imageMode) && doc.planes == 3) return "RGB";
-  return "a " + std::to_string(doc.planes) + "-plane image of mode " + std::to_string(doc.imageMode);
+  return DescribeDocument(doc);
 }
 
 bool Recognise(const uint8_t* head, size_t count) {
   return count >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
 }
 
-bool Read(FILE* f, HostDocument* doc, std::string* error) {
+bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* error) {
   int p = getc(f);
   int kind = getc(f);
   if (p != 'P' || (kind != '5' && kind != '6')) {

@@ -17,12 +17,16 @@
 #include "host/Host.h"
 #include "host/imageio/ImageIO.h"
 #include "tests/host/PnmTestSupport.h"
+#include "tests/support/CliWorld.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Scripting.h"
 #include "tests/support/Subprocess.h"
 #include "toolbox/Folders.h"
 
 using namespace pnmtest;
+using testsupport::CliWorld;
 using testsupport::FileExists;
+using testsupport::FolderEntries;
 using testsupport::ProgramResult;
 using testsupport::ProgramSpec;
 using testsupport::ReadFileBytes;
@@ -30,31 +34,6 @@ using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
 namespace {
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Every run gets private scratch and preferences folders, so that what a run
-// leaves behind can be seen and the user's own preferences are never touched.
-struct CliWorld {
-  TempDir files;
-  TempDir scratch;
-  TempDir prefs;
-
-  ProgramSpec Spec(std::initializer_list<std::string> args) const {
-    ProgramSpec spec;
-    spec.args.push_back(TESSIVAR_CLI_PATH);
-    for (const auto& a : args) spec.args.push_back(a);
-    spec.setEnv = {{"TMPDIR", scratch.path()}, {"TESSIVAR_PREFS", prefs.path()}};
-    return spec;
-  }
-  ProgramResult Run(std::initializer_list<std::string> args) const { return RunProgram(Spec(args)); }
-  std::string file(const std::string& name) const { return files.file(name); }
-};
 
 std::string GreyRamp(int width, int height) { return Pnm("P5", width, height, 255, Ramp(size_t(width) * height)); }
 
@@ -71,7 +50,8 @@ TEST(CommandLine, HelpGoesToStdoutAndVersionNamesTheRelease) {
   ProgramResult help = world.Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: tessivar [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
-  for (const char* option : {"--plugin PATH", "--no-advance-state", "--memory-limit BYTES", "-q, --quiet"})
+  for (const char* option : {"--plugin PATH", "--no-advance-state", "--memory-limit BYTES", "-q, --quiet",
+                             "--levels L1[,L2[,L3[,L4]]]", "--action FILE", "--record FILE", "--prefs-dir DIR"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
 
@@ -193,18 +173,28 @@ TEST(CommandLine, CtrlCWhileTheInputIsReadCancelsWithoutOutput) {
 
 namespace {
 
-// What the host library makes of the file with the same module, in this
-// process: the result every way of running the command line must match.
+// Levels that mark every test image here, given to the library and the
+// command line alike.
+const std::vector<int32_t> kDrivingLevels = {40, 90, 150, 220};
+constexpr const char kDrivingLevelsArgument[] = "40,90,150,220";
+constexpr const char kDrivingLevelsReport[] = "tessivar: levels 40 90 150 220\n";
+
+// What the host library makes of the file with the same module and levels,
+// in this process: the result every way of running the command line must match.
 std::string LibraryResult(const std::string& input, const std::string& output, const std::string& prefs) {
   TBSetPreferencesFolder(prefs.c_str());
   HostDocument doc;
   std::string error;
   EXPECT_TRUE(ReadImageFile(input, &doc, &error)) << error;
+  const std::vector<uint8_t> original = doc.samples;
   HostModule* module = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
   EXPECT_NE(module, nullptr) << error;
   if (!module) return "";
   HostRunOptions options;
-  EXPECT_EQ(HostRunFilter(module, &doc, &options, nullptr), noErr);
+  std::vector<int32_t> recorded;
+  EXPECT_EQ(testsupport::RunSilently(module, &doc, options, nullptr, kDrivingLevels, &recorded), noErr);
+  EXPECT_EQ(recorded, kDrivingLevels);
+  EXPECT_NE(doc.samples, original) << "the levels mark nothing in this image";
   HostUnloadModule(module);
   TBRemoveScratchFolder();
   TBSetPreferencesFolder(nullptr);
@@ -246,12 +236,13 @@ TEST(CommandLine, EveryWayOfDrivingTheRunWritesTheSameImage) {
 
     for (const auto& variant : variants) {
       ProgramSpec spec = world.Spec(variant);
+      SCOPED_TRACE(spec.args.size() > 1 ? spec.args[1] : "defaults");
+      spec.args.insert(spec.args.end(), {"--levels", kDrivingLevelsArgument});
       spec.args.push_back(world.file(image.input));
       spec.args.push_back(world.file(image.output));
-      SCOPED_TRACE(spec.args.size() > 3 ? spec.args[1] : "defaults");
       ProgramResult r = testsupport::RunProgram(spec);
       EXPECT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, kDrivingLevelsReport);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(ReadFileBytes(world.file(image.output)), expected);
       EXPECT_EQ(ReadFileBytes(world.file(image.input)), image.bytes);
@@ -299,7 +290,9 @@ TEST(CommandLine, AnOutputThatCannotBeWrittenWholeLeavesNoFile) {
   spec.fileSizeLimit = kFileSizeLimit;
   ProgramResult r = testsupport::RunProgram(spec);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "tessivar: " + world.file("out.pgm") + ": writing failed: File too large\n");
+  // The run itself went through: the filter's levels come first.
+  EXPECT_EQ(r.err,
+            "tessivar: levels 0 0 0 0\ntessivar: " + world.file("out.pgm") + ": writing failed: File too large\n");
   EXPECT_EQ(ReadFileBytes(world.file("out.pgm")), "previous");
   EXPECT_EQ(FolderEntries(world.files.path()), (std::vector<std::string>{"in.pgm", "out.pgm"}));
   EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
@@ -333,15 +326,19 @@ TEST(CommandLine, TheProgressBarIsDrawnOnATerminalUnlessQuiet) {
     while ((n = read(master, buffer, sizeof buffer)) > 0) shown.append(buffer, size_t(n));
     close(slave);
     close(master);
+    // The levels line is the only other output; the terminal ends its line
+    // with a carriage return and a line feed.
+    const std::string levels = "tessivar: levels 0 0 0 0\r\n";
     if (quiet) {
-      EXPECT_EQ(shown, "");
+      EXPECT_EQ(shown, levels);
     } else {
       EXPECT_NE(shown.find("\rtessivar: ["), std::string::npos) << shown;
       // The last row of 30 is reported as 179 of 180.
       EXPECT_NE(shown.find("]   0%"), std::string::npos) << shown;
       EXPECT_NE(shown.find("]  99%"), std::string::npos) << shown;
       // The line is cleared at the end, so later messages start clean.
-      EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+      ASSERT_GE(shown.size(), levels.size() + 4);
+      EXPECT_EQ(shown.substr(shown.size() - levels.size() - 4), "\r\033[K" + levels) << shown;
     }
   }
 }

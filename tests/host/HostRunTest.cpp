@@ -1,6 +1,7 @@
 // Whole runs through the host library with the real filter module loaded:
 // both ways of driving a run, failures and cancels that must leave the
-// document as it was, and the memory a run and a module release.
+// document as it was, and the memory a run and a module release. The runs
+// are silent and scripted, as the command line makes them.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,14 +9,23 @@
 #include <filesystem>
 
 #include "host/Host.h"
+#include "tests/support/ExpectedMarking.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Scripting.h"
 #include "toolbox/Folders.h"
+#include "toolbox/Memory.h"
 #include "toolbox/TestHooks.h"
 
 namespace {
 
-// Multichannel documents pass through the filter unmarked, so every sample
-// must come back where it was.
+using testsupport::RunSilently;
+
+const std::vector<int32_t> kLevels = {40, 90, 150, 220};
+const testsupport::Levels kLevelArray = {40, 90, 150, 220};
+
+// Samples that differ from pixel to pixel, so a misplaced or unmarked sample
+// shows. Multichannel documents pass through the filter unmarked, so every
+// sample must come back where it was.
 HostDocument MakeDocument(int32_t width, int32_t height, int16_t planes, int16_t mode, int32_t depth) {
   HostDocument doc;
   EXPECT_TRUE(HostInitDocument(&doc, width, height, planes, mode, depth));
@@ -59,7 +69,7 @@ class HostRun : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(HostRun, PassesEverySampleThroughInBothDrivingModes) {
+TEST_F(HostRun, PassesMultichannelThroughAndMarksGreyAndRgbInBothDrivingModes) {
   struct Case {
     const char* what;
     int16_t planes, mode;
@@ -67,23 +77,28 @@ TEST_F(HostRun, PassesEverySampleThroughInBothDrivingModes) {
     bool advance;
     long memoryLimit;
   } cases[] = {
-      {"8-bit, advanceState", 2, plugInModeMultichannel, 8, true, -1},
-      {"8-bit, continue calls", 2, plugInModeMultichannel, 8, false, -1},
-      {"16-bit, advanceState", 3, plugInModeDeepMultichannel, 16, true, -1},
-      {"16-bit, continue calls, scratch files", 3, plugInModeDeepMultichannel, 16, false, 0},
-      {"8-bit, advanceState, scratch files", 2, plugInModeMultichannel, 8, true, 0},
+      {"8-bit multichannel, advanceState", 2, plugInModeMultichannel, 8, true, -1},
+      {"8-bit multichannel, continue calls", 2, plugInModeMultichannel, 8, false, -1},
+      {"16-bit multichannel, advanceState", 3, plugInModeDeepMultichannel, 16, true, -1},
+      {"16-bit multichannel, continue calls, scratch files", 3, plugInModeDeepMultichannel, 16, false, 0},
+      {"8-bit multichannel, advanceState, scratch files", 2, plugInModeMultichannel, 8, true, 0},
+      {"8-bit grey, continue calls, scratch files", 1, plugInModeGrayScale, 8, false, 0},
+      {"8-bit RGB, advanceState", 3, plugInModeRGBColor, 8, true, -1},
+      {"16-bit grey, advanceState, scratch files", 1, plugInModeGray16, 16, true, 0},
+      {"16-bit RGB, continue calls", 3, plugInModeRGB48, 16, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TBSetTempMemoryLimit(c.memoryLimit);
     const int32_t height = 7;
     HostDocument doc = MakeDocument(9, height, c.planes, c.mode, c.depth);
-    const std::vector<uint8_t> original = doc.samples;
+    const bool multichannel = c.mode == plugInModeMultichannel || c.mode == plugInModeDeepMultichannel;
+    const HostDocument expected = multichannel ? doc : testsupport::ExpectedMarking(doc, kLevelArray);
     HostRunOptions options;
     options.useAdvanceState = c.advance;
     HostRunCounts counts;
-    ASSERT_EQ(HostRunFilter(module_, &doc, &options, &counts), noErr);
-    EXPECT_EQ(doc.samples, original);
+    ASSERT_EQ(RunSilently(module_, &doc, options, &counts, kLevels), noErr);
+    EXPECT_EQ(testsupport::FirstDifference(doc, expected), "");
     // h rows in, one processing call, h rows out.
     EXPECT_EQ(c.advance ? counts.advanceCalls : counts.continueCalls, 2 * height + 1);
     EXPECT_EQ(c.advance ? counts.continueCalls : counts.advanceCalls, 0);
@@ -96,8 +111,10 @@ TEST_F(HostRun, AnAreaOutsideTheFilterRectangleIsLeftAlone) {
   HostRunOptions options;
   options.hasFilterRect = true;
   options.filterRect = Rect{2, 3, 10, 12};
+  // Only the area is marked, judged by its own pixels alone.
+  const HostDocument expected = testsupport::ExpectedMarking(doc, kLevelArray, &options.filterRect);
   HostRunCounts counts;
-  ASSERT_EQ(HostRunFilter(module_, &doc, &options, &counts), noErr);
+  ASSERT_EQ(RunSilently(module_, &doc, options, &counts, kLevels), noErr);
   EXPECT_EQ(counts.advanceCalls, 2 * 8 + 1);
   for (int32_t y = 0; y < 16; y++)
     for (int32_t x = 0; x < 16; x++) {
@@ -106,6 +123,7 @@ TEST_F(HostRun, AnAreaOutsideTheFilterRectangleIsLeftAlone) {
         ASSERT_EQ(doc.samples[size_t(y) * 16 + x], original[size_t(y) * 16 + x]) << x << "," << y;
       }
     }
+  EXPECT_EQ(testsupport::FirstDifference(doc, expected), "");
 }
 
 TEST_F(HostRun, ACodeFromAdvanceStateEndsTheRunAndLeavesTheDocument) {
@@ -120,9 +138,14 @@ TEST_F(HostRun, ACodeFromAdvanceStateEndsTheRunAndLeavesTheDocument) {
     HostRunOptions options;
     options.hooks = &hooks;
     HostRunCounts counts;
-    EXPECT_EQ(HostRunFilter(module_, &doc, &options, &counts), userCanceledErr);
+    std::vector<int32_t> recorded;
+    EXPECT_EQ(RunSilently(module_, &doc, options, &counts, kLevels, &recorded), userCanceledErr);
     EXPECT_EQ(counts.advanceCalls, failAt);
     EXPECT_EQ(doc.samples, original);
+    // The processing call follows the exchange after the last row (call
+    // size + 1): a run stopped in the write-back has recorded its levels, one
+    // stopped before has not.
+    EXPECT_EQ(recorded, failAt > size + 1 ? kLevels : std::vector<int32_t>{});
   }
 }
 
@@ -137,7 +160,7 @@ TEST_F(HostRun, CtrlCDuringTheRunCancelsItAndRestoresTheHandler) {
   HostRunOptions options;
   options.hooks = &hooks;
   HostRunCounts counts;
-  EXPECT_EQ(HostRunFilter(module_, &doc, &options, &counts), userCanceledErr);
+  EXPECT_EQ(RunSilently(module_, &doc, options, &counts, kLevels), userCanceledErr);
   // The request was seen at the next exchange.
   EXPECT_EQ(counts.advanceCalls, 4);
   EXPECT_EQ(doc.samples, original);
@@ -148,7 +171,7 @@ TEST_F(HostRun, CtrlCDuringTheRunCancelsItAndRestoresTheHandler) {
   // Without advanceState the host sees it before its next continue call.
   progressCalls = 0;
   options.useAdvanceState = false;
-  EXPECT_EQ(HostRunFilter(module_, &doc, &options, &counts), userCanceledErr);
+  EXPECT_EQ(RunSilently(module_, &doc, options, &counts, kLevels), userCanceledErr);
   EXPECT_EQ(counts.continueCalls, 3);
   EXPECT_EQ(doc.samples, original);
 }
@@ -157,16 +180,40 @@ TEST_F(HostRun, EveryRefusedAllocationEndsInACodeOrASoundResultAndLeaksNothing) 
   HostDocument reference = MakeSquare(10);
   HostRunOptions options;
   options.callParameters = true;
-  ASSERT_EQ(HostRunFilter(module_, &reference, &options, nullptr), noErr);
+  ASSERT_EQ(RunSilently(module_, &reference, options, nullptr, kLevels), noErr);
+  ASSERT_NE(reference.samples, MakeSquare(10).samples);
 
-  for (long n = 1; n <= 150; n++) {
+  // How many allocations a whole run makes: the hook is set far ahead, and
+  // what is left of the distance after the run is counted off.
+  constexpr long kFarAhead = 100000;
+  long allocations = 0;
+  {
+    HostDocument doc = MakeSquare(10);
+    testsupport::SilentScripting scripting(kLevels);
+    scripting.Offer(&options);
+    TBFailAllocationAfter(kFarAhead);
+    ASSERT_EQ(HostRunFilter(module_, &doc, &options, nullptr), noErr);
+    std::vector<Ptr> rest;
+    while (Ptr p = NewPtr(1)) rest.push_back(p);
+    TBFailAllocationAfter(0);
+    for (Ptr p : rest) DisposePtr(p);
+    allocations = kFarAhead - 1 - long(rest.size());
+  }
+  ASSERT_GT(allocations, 10);
+
+  for (long n = 1; n <= allocations; n++) {
     SCOPED_TRACE(n);
     HostDocument doc = MakeSquare(10);
     const std::vector<uint8_t> original = doc.samples;
     long live = TBLiveBlockCount();
-    TBFailAllocationAfter(n);
-    OSErr code = HostRunFilter(module_, &doc, &options, nullptr);
-    TBFailAllocationAfter(0);
+    OSErr code;
+    {
+      testsupport::SilentScripting scripting(kLevels);
+      scripting.Offer(&options);
+      TBFailAllocationAfter(n);
+      code = HostRunFilter(module_, &doc, &options, nullptr);
+      TBFailAllocationAfter(0);
+    }
     EXPECT_EQ(doc.samples, code == noErr ? reference.samples : original) << HostResultText(code);
     EXPECT_EQ(TBLiveBlockCount(), live);
   }
@@ -195,7 +242,7 @@ TEST_F(HostRun, ScratchFilesAreGoneOnceTheRunIsOver) {
     if (cancel) hooks.failAdvanceAtCall = 6;
     HostRunOptions options;
     options.hooks = &hooks;
-    EXPECT_EQ(HostRunFilter(module_, &doc, &options, nullptr), cancel ? userCanceledErr : noErr);
+    EXPECT_EQ(RunSilently(module_, &doc, options, nullptr, kLevels), cancel ? userCanceledErr : noErr);
     EXPECT_TRUE(sawScratch);
     std::string folder = TBScratchFolderPath();
     if (!folder.empty()) {

@@ -185,7 +185,15 @@ TEST(RowExchange, RefusesRequestsOutsideTheDocument) {
 TEST(HostSessionRecord, IsFilledFromTheDocument) {
   testsupport::TempDir dir;
   HostDocument doc = MakeDocument(5, 4, 2);
+  // The plug-in names only files that exist; a document from a file that has
+  // gone is an unsaved one.
   doc.filePath = dir.file("some:image.pgm");
+  HostRunOptions gone;
+  HostSession* unsaved = Open(doc, gone);
+  ASSERT_NE(HostSessionRecord(unsaved)->documentInfo, nullptr);
+  EXPECT_EQ(HostSessionRecord(unsaved)->documentInfo->fileSpec, nullptr);
+  HostCloseSession(unsaved);
+  testsupport::WriteFileBytes(doc.filePath, "P5\n5 4\n255\n");
   HostRunOptions options;
   options.useAdvanceState = false;
   HostSession* s = Open(doc, options);

@@ -1,15 +1,18 @@
 // The entry point and run driver of the real module, driven selector by
 // selector through the host library: call counts, progress, the small
 // selectors, the parameters handle, restarts, and a cancel during a run.
+// Runs that reach the processing call are scripted to be silent.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "host/Host.h"
 #include "plugin/RunGlobals.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Scripting.h"
 #include "toolbox/Folders.h"
 #include "toolbox/Memory.h"
 #include "toolbox/TestHooks.h"
@@ -41,6 +44,7 @@ class RunDriver : public ::testing::Test {
   }
   void TearDown() override {
     HostCloseSession(session_);
+    scripting_.reset();
     HostUnloadModule(module_);
     TBSetTempMemoryLimit(-1);
     EXPECT_EQ(TBLiveBlockCount(), liveBefore_);
@@ -71,6 +75,8 @@ class RunDriver : public ::testing::Test {
   long liveBefore_ = 0;
   HostModule* module_ = nullptr;
   HostRunOptions options_;
+  // For a session that reaches the processing call; it outlives the session.
+  std::optional<testsupport::SilentScripting> scripting_;
   HostSession* session_ = nullptr;
 };
 
@@ -82,7 +88,7 @@ TEST_F(RunDriver, WithoutAdvanceStateARunTakesTwiceTheHeightPlusOneContinueCalls
     SCOPED_TRACE(height);
     HostDocument doc = MakeGrey(5, height);
     HostRunCounts counts;
-    ASSERT_EQ(HostRunFilter(module_, &doc, &options_, &counts), noErr);
+    ASSERT_EQ(testsupport::RunSilently(module_, &doc, options_, &counts), noErr);
     EXPECT_EQ(counts.continueCalls, 2 * height + 1);
     EXPECT_EQ(counts.advanceCalls, 0);
   }
@@ -90,6 +96,8 @@ TEST_F(RunDriver, WithoutAdvanceStateARunTakesTwiceTheHeightPlusOneContinueCalls
 
 TEST_F(RunDriver, AOneRowImageStoresProcessesAndDeliversInThreeCalls) {
   options_.useAdvanceState = false;
+  scripting_.emplace(std::vector<int32_t>{100});
+  scripting_->Offer(&options_);
   HostDocument doc = MakeGrey(6, 1);
   doc.selection.assign(6, 255);
   FilterRecord* fr = Open(doc);
@@ -115,6 +123,11 @@ TEST_F(RunDriver, AOneRowImageStoresProcessesAndDeliversInThreeCalls) {
   EXPECT_TRUE(IsEmpty(fr->maskRect));
   EXPECT_EQ(Globals()->image, nullptr);
   EXPECT_EQ(Call(filterSelectorFinish), noErr);
+  // The one row was marked (a first row is all white) and handed back; the
+  // host takes it in at its next exchange.
+  ASSERT_EQ(HostExchangeRows(session_), noErr);
+  HostTakeResult(session_, &doc);
+  EXPECT_EQ(doc.samples, std::vector<uint8_t>(6, 255));
 }
 
 TEST_F(RunDriver, AcquisitionFillsTheFirstSixthOfTheBarAndWriteBackTheLast) {
@@ -127,7 +140,7 @@ TEST_F(RunDriver, AcquisitionFillsTheFirstSixthOfTheBarAndWriteBackTheLast) {
     options_.hooks = &hooks;
     options_.useAdvanceState = advance;
     HostDocument doc = MakeGrey(4, height);
-    ASSERT_EQ(HostRunFilter(module_, &doc, &options_, nullptr), noErr);
+    ASSERT_EQ(testsupport::RunSilently(module_, &doc, options_, nullptr), noErr);
     ASSERT_GE(calls.size(), size_t(2 * height));
     for (int32_t row = 0; row < height; row++) {
       SCOPED_TRACE(row);
@@ -197,7 +210,7 @@ TEST_F(RunDriver, TheParametersSelectorMakesAHandleOrMarksTheOneTheHostHolds) {
 
 TEST_F(RunDriver, AStartAfterAFinishedRunBeginsANewRun) {
   HostDocument first = MakeGrey(3, 3);
-  ASSERT_EQ(HostRunFilter(module_, &first, &options_, nullptr), noErr);
+  ASSERT_EQ(testsupport::RunSilently(module_, &first, options_, nullptr), noErr);
   ASSERT_EQ(Globals()->phase, kPhaseFinished);
 
   options_.useAdvanceState = false;

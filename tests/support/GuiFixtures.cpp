@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "toolbox/Display.h"
@@ -27,6 +28,12 @@ void PutRect(std::string* s, const Rect& r) {
 }
 
 }  // namespace
+
+Pascal::Pascal(const std::string& text) {
+  size_t n = std::min<size_t>(text.size(), 255);
+  bytes_[0] = uint8_t(n);
+  std::memcpy(bytes_ + 1, text.data(), n);
+}
 
 ItemList& ItemList::Item(int type, Rect r, const std::string& data) {
   std::string item(4, '\0');
@@ -90,8 +97,8 @@ bool HeadlessScreen::Script(const std::string& text) {
 RGB PixelOf(CGrafPtr port, int x, int y) {
   PixMapHandle pm = GetPortPixMap(port);
   const Rect& b = (**pm).bounds;
-  const auto* p = reinterpret_cast<const uint8_t*>(GetPixBaseAddr(pm)) + (y - b.top) * GetPixRowBytes(pm) +
-                  (x - b.left) * 4;
+  const auto* p =
+      reinterpret_cast<const uint8_t*>(GetPixBaseAddr(pm)) + (y - b.top) * GetPixRowBytes(pm) + (x - b.left) * 4;
   return RGB{p[1], p[2], p[3]};
 }
 

@@ -15,6 +15,16 @@ namespace testsupport {
 // A length-prefixed string literal: P("\x02OK").
 inline ConstStr255Param P(const char* s) { return reinterpret_cast<ConstStr255Param>(s); }
 
+// A length-prefixed copy of a string: Pascal("255").
+class Pascal {
+ public:
+  explicit Pascal(const std::string& text);
+  operator ConstStr255Param() const { return bytes_; }
+
+ private:
+  Str255 bytes_;
+};
+
 // An item list ('DITL') as stored: big-endian, items padded to even sizes.
 class ItemList {
  public:

@@ -1,11 +1,10 @@
 // The event script's parser: what each command becomes, comments and blank
 // lines, and a malformed line named by its number with what is wrong.
-#include "toolbox/backends/EventScript.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/support/GuiFixtures.h"
 #include "toolbox/Display.h"
+#include "toolbox/backends/EventScript.h"
 
 namespace {
 

@@ -139,9 +139,7 @@ TEST_F(WindowsTest, ADisposedWindowLeavesNoEventBehind) {
 TEST_F(WindowsTest, TheMouseIsReadInTheCurrentPortsCoordinates) {
   WindowRef w = Open(Rect{100, 200, 150, 300});
   ASSERT_TRUE(screen_.Script("move 5 6\n"));
-  EventRecord e;
-  while (WaitNextEvent(everyEvent, &e, 0, nullptr)) {
-  }
+  Drain();
   SetPortWindowPort(w);
   Point local;
   GetMouse(&local);
@@ -151,7 +149,6 @@ TEST_F(WindowsTest, TheMouseIsReadInTheCurrentPortsCoordinates) {
   LocalToGlobal(&global);
   EXPECT_EQ(global.h, 205);
   EXPECT_EQ(global.v, 106);
-  EXPECT_EQ(e.where.h, 205) << "events carry global points";
 }
 
 TEST_F(WindowsTest, FindsTheTitleBarOfKindsThatHaveOneAndTheContentOfAll) {
@@ -163,8 +160,8 @@ TEST_F(WindowsTest, FindsTheTitleBarOfKindsThatHaveOneAndTheContentOfAll) {
     WindowRef window;
   };
   const Case cases[] = {
-      {150, 90, inDrag, doc},       {150, 81, inDrag, doc},         {150, 100, inContent, doc},
-      {299, 199, inContent, doc},   {150, 79, inDesk, nullptr},     {450, 398, inContent, plain},
+      {150, 90, inDrag, doc},       {150, 81, inDrag, doc},      {150, 100, inContent, doc},
+      {299, 199, inContent, doc},   {150, 79, inDesk, nullptr},  {450, 398, inContent, plain},
       {450, 420, inContent, plain}, {700, 700, inDesk, nullptr},
   };
   for (const Case& c : cases) {
@@ -184,8 +181,8 @@ TEST_F(WindowsTest, DraggingMovesTheWindowByTheMouseHeldInsideTheBounds) {
     int16_t left, top;  // where the content ends up
   };
   const Case cases[] = {
-      {"press 30 -10\nmove 60 0\nrelease 80 20\n", 150, 130},   // by 50 and 30
-      {"press 30 -10\nrelease -500 -500\n", 75, 114},           // held at the bounds' top-left corner
+      {"press 30 -10\nmove 60 0\nrelease 80 20\n", 150, 130},                   // by 50 and 30
+      {"press 30 -10\nrelease -500 -500\n", 100 + 4 - 130, 100 + 24 - 90},      // held at the bounds' corner
       {"press 30 -10\nmove 200 300\nmove 30 -10\nrelease 30 -10\n", 100, 100},  // back where it began
   };
   Rect bounds{24, 4, 796, 1276};
@@ -193,10 +190,10 @@ TEST_F(WindowsTest, DraggingMovesTheWindowByTheMouseHeldInsideTheBounds) {
     SCOPED_TRACE(c.script);
     WindowRef w = Open(Rect{100, 100, 200, 300});
     ASSERT_TRUE(screen_.Script(c.script));
+    FlushEvents(everyEvent, 0);  // the last case's mouse-up
     EventRecord e;
-    do {
-      WaitNextEvent(everyEvent, &e, 0, nullptr);
-    } while (e.what != mouseDown);
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));
+    EXPECT_EQ(e.where.h, 130) << "events carry global points";
     DragWindow(w, e.where, &bounds);
     Rect content;
     GetWindowBounds(w, kWindowContentRgn, &content);
@@ -209,7 +206,9 @@ TEST_F(WindowsTest, DraggingMovesTheWindowByTheMouseHeldInsideTheBounds) {
 TEST_F(WindowsTest, StillDownFollowsTheScriptUntilTheRelease) {
   WindowRef w = Open(Rect{100, 100, 200, 300});
   SetPortWindowPort(w);
-  ASSERT_TRUE(screen_.Script("press 10 10\nmove 20 10\nsnapshot ignored.png\nmove 30 10\nrelease 40 10\nkey tab\n"));
+  testsupport::TempDir dir;
+  ASSERT_TRUE(screen_.Script("press 10 10\nmove 20 10\nsnapshot " + dir.file("mid.png") +
+                             "\nmove 30 10\nrelease 40 10\nkey tab\n"));
   EventRecord e;
   ASSERT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));
   ASSERT_EQ(e.what, mouseDown);
@@ -223,13 +222,10 @@ TEST_F(WindowsTest, StillDownFollowsTheScriptUntilTheRelease) {
   // finds the button down there.
   EXPECT_EQ(seen, (std::vector<int>{20, 30, 40}));
   EXPECT_FALSE(Button());
-  ASSERT_TRUE(WaitNextEvent(everyEvent, &e, 0, nullptr));
-  EXPECT_EQ(e.what, mouseUp);
+  ASSERT_TRUE(WaitNextEvent(mUpMask, &e, 0, nullptr));
   EXPECT_EQ(e.where.h, 140);
-  int32_t line = 0;
-  char why[200];
-  EXPECT_TRUE(TBEventScriptProblem(&line, why, sizeof why) == false || line == 3)
-      << "a snapshot in the middle of a drag is taken, not a problem unless it fails";
+  EXPECT_EQ(TBEventScriptRemaining(), 1) << "the key after the release waits for the next event";
+  EXPECT_TRUE(testsupport::FileExists(dir.file("mid.png"))) << "a snapshot during a press is taken";
 }
 
 TEST_F(WindowsTest, AClickIsAPressAndItsRelease) {

@@ -8,6 +8,7 @@
 
 namespace tb {
 extern bool gCursorIsArrow;
+extern bool gRefusedForNoDisplay;
 }  // namespace tb
 
 namespace {
@@ -36,6 +37,7 @@ void ReplaceDisplay(std::unique_ptr<Display> display) {
   std::unique_ptr<Display>& slot = Slot();
   slot.reset();
   slot = std::move(display);
+  gRefusedForNoDisplay = false;
   ResetEvents();
   const std::vector<WindowRef>& windows = WindowList();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) slot->WindowChanged(*it, WindowChange::kCreated);
@@ -50,5 +52,7 @@ TBDisplayKind TBCurrentDisplay(void) { return tb::CurrentDisplay().Kind(); }
 void TBUseNoDisplay(void) { tb::ReplaceDisplay(std::make_unique<NoDisplay>()); }
 
 Boolean TBCursorIsArrow(void) { return tb::gCursorIsArrow; }
+
+Boolean TBWindowRefusedForNoDisplay(void) { return tb::gRefusedForNoDisplay; }
 
 }  // extern "C"

@@ -30,9 +30,9 @@ struct PointCommand {
   bool byItem;
 };
 constexpr PointCommand kPointCommands[] = {
-    {"press", ScriptCommand::kPress, false},        {"move", ScriptCommand::kMove, false},
-    {"release", ScriptCommand::kRelease, false},    {"click", ScriptCommand::kClick, false},
-    {"press-item", ScriptCommand::kPress, true},    {"move-item", ScriptCommand::kMove, true},
+    {"press", ScriptCommand::kPress, false},         {"move", ScriptCommand::kMove, false},
+    {"release", ScriptCommand::kRelease, false},     {"click", ScriptCommand::kClick, false},
+    {"press-item", ScriptCommand::kPress, true},     {"move-item", ScriptCommand::kMove, true},
     {"release-item", ScriptCommand::kRelease, true},
 };
 

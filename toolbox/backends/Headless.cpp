@@ -22,12 +22,18 @@ struct KeyStroke {
 
 KeyStroke StrokeFor(tb::ScriptKey key) {
   switch (key) {
-    case tb::ScriptKey::kReturn: return {kReturnCharCode, kReturnKeyCode, 0};
-    case tb::ScriptKey::kEnter: return {kEnterCharCode, kEnterKeyCode, 0};
-    case tb::ScriptKey::kEscape: return {kEscapeCharCode, kEscapeKeyCode, 0};
-    case tb::ScriptKey::kTab: return {kTabCharCode, kTabKeyCode, 0};
-    case tb::ScriptKey::kBackspace: return {kBackspaceCharCode, kDeleteKeyCode, 0};
-    case tb::ScriptKey::kCmdPeriod: return {'.', kPeriodKeyCode, cmdKey};
+    case tb::ScriptKey::kReturn:
+      return {kReturnCharCode, kReturnKeyCode, 0};
+    case tb::ScriptKey::kEnter:
+      return {kEnterCharCode, kEnterKeyCode, 0};
+    case tb::ScriptKey::kEscape:
+      return {kEscapeCharCode, kEscapeKeyCode, 0};
+    case tb::ScriptKey::kTab:
+      return {kTabCharCode, kTabKeyCode, 0};
+    case tb::ScriptKey::kBackspace:
+      return {kBackspaceCharCode, kDeleteKeyCode, 0};
+    case tb::ScriptKey::kCmdPeriod:
+      return {'.', kPeriodKeyCode, cmdKey};
   }
   return {0, 0, 0};
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -47,11 +48,11 @@ struct SpecialKey {
   uint8_t keyCode;
 };
 constexpr SpecialKey kSpecialKeys[] = {
-    {SDLK_RETURN, kReturnCharCode, kReturnKeyCode},          {SDLK_KP_ENTER, kEnterCharCode, kEnterKeyCode},
-    {SDLK_ESCAPE, kEscapeCharCode, kEscapeKeyCode},          {SDLK_TAB, kTabCharCode, kTabKeyCode},
-    {SDLK_BACKSPACE, kBackspaceCharCode, kDeleteKeyCode},    {SDLK_DELETE, kDeleteCharCode, kForwardDeleteKeyCode},
-    {SDLK_LEFT, kLeftArrowCharCode, kLeftArrowKeyCode},      {SDLK_RIGHT, kRightArrowCharCode, kRightArrowKeyCode},
-    {SDLK_UP, kUpArrowCharCode, kUpArrowKeyCode},            {SDLK_DOWN, kDownArrowCharCode, kDownArrowKeyCode},
+    {SDLK_RETURN, kReturnCharCode, kReturnKeyCode},       {SDLK_KP_ENTER, kEnterCharCode, kEnterKeyCode},
+    {SDLK_ESCAPE, kEscapeCharCode, kEscapeKeyCode},       {SDLK_TAB, kTabCharCode, kTabKeyCode},
+    {SDLK_BACKSPACE, kBackspaceCharCode, kDeleteKeyCode}, {SDLK_DELETE, kDeleteCharCode, kForwardDeleteKeyCode},
+    {SDLK_LEFT, kLeftArrowCharCode, kLeftArrowKeyCode},   {SDLK_RIGHT, kRightArrowCharCode, kRightArrowKeyCode},
+    {SDLK_UP, kUpArrowCharCode, kUpArrowKeyCode},         {SDLK_DOWN, kDownArrowCharCode, kDownArrowKeyCode},
 };
 
 void QuitVideo();
@@ -311,6 +312,13 @@ void CopyText(const std::string& text, char* out, size_t size) {
 extern "C" {
 
 Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
+  // Without a window system to reach SDL would only probe, and complain on
+  // stderr, before settling on an invisible driver; a driver named
+  // explicitly is still tried.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    CopyText("no display: neither DISPLAY nor WAYLAND_DISPLAY is set", whyNot, whyNotSize);
+    return false;
+  }
   // The host handles Ctrl-C itself, and a click on a window that is not yet
   // the focus is still a click.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -322,8 +330,8 @@ Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsInvisibleDriver(driver)) {
-    CopyText(std::string("no display: SDL found only its '") + (driver ? driver : "none") + "' video driver",
-             whyNot, whyNotSize);
+    CopyText(std::string("no display: SDL found only its '") + (driver ? driver : "none") + "' video driver", whyNot,
+             whyNotSize);
     QuitVideo();
     return false;
   }

@@ -1,0 +1,198 @@
+// JPEG files through libjpeg: greyscale, RGB and CMYK at 8 bits. CMYK files
+// that carry an Adobe marker hold their samples inverted (255 for no ink), as
+// the host does and as this writer stores them; those without hold ink
+// amounts and are turned round on reading.
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "host/imageio/Codec.h"
+#include "host/imageio/ImageIO.h"
+
+namespace {
+
+const char* const kExtensions[] = {".jpg", ".jpeg", nullptr};
+// Close to the image with little lossy damage to the marks' sharp edges.
+constexpr int kWriteQuality = 95;
+constexpr int kJpegDepth = 8;
+
+// libjpeg reports an error by a call that must not return: it jumps back to
+// the setjmp of the call under way with its message kept here. Only plain
+// data lives in the frames that such a jump leaves.
+struct JpegErrors {
+  jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void OnError(j_common_ptr c) {
+  auto* e = reinterpret_cast<JpegErrors*>(c->err);
+  (*c->err->format_message)(c, e->message);
+  longjmp(e->jump, 1);
+}
+
+// Warnings are passed over, except those that say the data ended early:
+// libjpeg would fill the rest of the image with grey.
+void OnMessage(j_common_ptr c, int level) {
+  if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) OnError(c);
+}
+
+void InitErrors(JpegErrors* e) {
+  jpeg_std_error(&e->manager);
+  e->manager.error_exit = OnError;
+  e->manager.emit_message = OnMessage;
+  e->message[0] = 0;
+}
+
+struct Decompressor {
+  jpeg_decompress_struct info;
+  JpegErrors errors;
+  bool created = false;
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&info);
+  }
+};
+
+bool ReadHeader(Decompressor* d, FILE* f) {
+  if (setjmp(d->errors.jump)) return false;
+  jpeg_create_decompress(&d->info);
+  d->created = true;
+  jpeg_stdio_src(&d->info, f);
+  jpeg_read_header(&d->info, TRUE);
+  return true;
+}
+
+bool ReadPixels(Decompressor* d, uint8_t* samples, size_t rowBytes) {
+  if (setjmp(d->errors.jump)) return false;
+  jpeg_start_decompress(&d->info);
+  while (d->info.output_scanline < d->info.output_height) {
+    JSAMPROW row = samples + size_t(d->info.output_scanline) * rowBytes;
+    jpeg_read_scanlines(&d->info, &row, 1);
+  }
+  jpeg_finish_decompress(&d->info);
+  return true;
+}
+
+bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* error) {
+  Decompressor d{};
+  d.info.err = &d.errors.manager;
+  InitErrors(&d.errors);
+  if (!ReadHeader(&d, f)) {
+    *error = std::string("not a readable JPEG file: ") + d.errors.message;
+    return false;
+  }
+  jpeg_decompress_struct& info = d.info;
+  if (info.data_precision != kJpegDepth) {
+    *error = std::to_string(info.data_precision) + "-bit JPEG files are not supported (use 8 bits)";
+    return false;
+  }
+  int16_t planes, mode;
+  switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      info.out_color_space = JCS_GRAYSCALE;
+      planes = 1;
+      mode = plugInModeGrayScale;
+      break;
+    case JCS_RGB:
+    case JCS_YCbCr:
+      info.out_color_space = JCS_RGB;
+      planes = 3;
+      mode = plugInModeRGBColor;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      info.out_color_space = JCS_CMYK;
+      planes = 4;
+      mode = plugInModeCMYKColor;
+      break;
+    default:
+      *error = "the JPEG file's colour space is not supported (use greyscale, RGB or CMYK)";
+      return false;
+  }
+  if (info.image_width > JDIMENSION(kHostMaxDimension) || info.image_height > JDIMENSION(kHostMaxDimension)) {
+    *error = std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+             " pixels is too large (at most " + std::to_string(kHostMaxDimension) + " on a side)";
+    return false;
+  }
+  if (!HostInitDocument(doc, int32_t(info.image_width), int32_t(info.image_height), planes, mode, kJpegDepth)) {
+    *error = "not enough memory for " + std::to_string(info.image_width) + " x " +
+             std::to_string(info.image_height) + " pixels";
+    return false;
+  }
+  if (!ReadPixels(&d, doc->samples.data(), HostRowBytes(doc))) {
+    *error = std::string("the JPEG data is damaged or cut short: ") + d.errors.message;
+    return false;
+  }
+  if (planes == 4 && !info.saw_Adobe_marker)
+    for (uint8_t& s : doc->samples) s = uint8_t(255 - s);
+  return true;
+}
+
+bool Recognise(const uint8_t* head, size_t count) {
+  return count >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+bool CanWrite(const HostDocument& doc, const std::string&, std::string* error) {
+  if (doc.depth != kJpegDepth) {
+    *error = "JPEG files hold 8 bits per sample, not " + std::to_string(doc.depth);
+    return false;
+  }
+  ImageColour colour = ColourOf(doc);
+  bool fits = (colour == kColourGrey || colour == kColourRGB || colour == kColourCMYK) && ExtraPlanes(doc) == 0;
+  if (!fits) {
+    *error = "a JPEG file holds greyscale, RGB or CMYK without extra planes, and this image is " +
+             DescribeDocument(doc);
+    return false;
+  }
+  return true;
+}
+
+struct Compressor {
+  jpeg_compress_struct info;
+  JpegErrors errors;
+  bool created = false;
+  ~Compressor() {
+    if (created) jpeg_destroy_compress(&info);
+  }
+};
+
+bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
+  if (setjmp(c->errors.jump)) return false;
+  jpeg_create_compress(&c->info);
+  c->created = true;
+  jpeg_stdio_dest(&c->info, f);
+  c->info.image_width = JDIMENSION(doc.width);
+  c->info.image_height = JDIMENSION(doc.height);
+  c->info.input_components = doc.planes;
+  c->info.in_color_space = doc.planes == 1 ? JCS_GRAYSCALE : doc.planes == 3 ? JCS_RGB : JCS_CMYK;
+  // For CMYK the defaults write the Adobe marker that says the samples are inverted.
+  jpeg_set_defaults(&c->info);
+  jpeg_set_quality(&c->info, kWriteQuality, TRUE);
+  jpeg_start_compress(&c->info, TRUE);
+  const size_t rowBytes = HostRowBytes(&doc);
+  while (c->info.next_scanline < c->info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(doc.samples.data()) + size_t(c->info.next_scanline) * rowBytes;
+    jpeg_write_scanlines(&c->info, &row, 1);
+  }
+  jpeg_finish_compress(&c->info);
+  return true;
+}
+
+bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+  Compressor c{};
+  c.info.err = &c.errors.manager;
+  InitErrors(&c.errors);
+  if (!WritePixels(&c, f, doc)) {
+    *error = std::string("writing failed: ") + c.errors.message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const ImageCodec kJpegCodec = {"JPEG", kExtensions, Recognise, Read, CanWrite, Write};

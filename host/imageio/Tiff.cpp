@@ -1,0 +1,512 @@
+// TIFF files through libtiff: greyscale, RGB, CMYK, CIELab and ICC Lab at 8
+// and 16 bits, greyscale and RGB as 32-bit floats, extra samples as extra
+// planes, and a file with more samples than its colour model and no
+// extra-sample tag as multichannel. Strips or tiles, contiguous or separate
+// planes, any compression libtiff reads; a lossless compression is kept.
+#include <sys/types.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "host/imageio/Codec.h"
+#include "host/imageio/ImageIO.h"
+
+namespace {
+
+const char* const kExtensions[] = {".tif", ".tiff", nullptr};
+// More samples than this per pixel is damage, not an image.
+constexpr uint32_t kMostSamples = 64;
+// What an output gets when the input's compression is lossy or unknown.
+constexpr uint16_t kDefaultCompression = COMPRESSION_LZW;
+// Beyond this a classic TIFF's 32-bit offsets no longer reach.
+constexpr uint64_t kLargestClassicTiff = uint64_t(3) << 30;
+constexpr uint32_t kFileFull16 = 65535;
+
+// libtiff reports through handlers; its first error says what went wrong.
+struct TiffMessages {
+  std::string first;
+};
+
+int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
+  auto* m = static_cast<TiffMessages*>(user);
+  if (m->first.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    m->first = text;
+  }
+  return 1;
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// libtiff reads and writes through the host's FILE.
+FILE* Stream(thandle_t h) { return static_cast<FILE*>(h); }
+tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) { return tmsize_t(std::fread(buffer, 1, size_t(n), Stream(h))); }
+tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t n) {
+  return tmsize_t(std::fwrite(buffer, 1, size_t(n), Stream(h)));
+}
+toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
+  if (fseeko(Stream(h), off_t(offset), whence) != 0) return toff_t(-1);
+  return toff_t(ftello(Stream(h)));
+}
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t h) {
+  off_t here = ftello(Stream(h));
+  fseeko(Stream(h), 0, SEEK_END);
+  off_t end = ftello(Stream(h));
+  fseeko(Stream(h), here, SEEK_SET);
+  return toff_t(end);
+}
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+struct TiffFile {
+  TIFF* tif = nullptr;
+  TiffMessages messages;
+  ~TiffFile() {
+    if (tif) TIFFClose(tif);
+  }
+  bool Open(FILE* f, const char* mode) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &messages);
+    tif = TIFFClientOpenExt("TIFF", mode, thandle_t(f), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                            UnmapProc, options);
+    TIFFOpenOptionsFree(options);
+    return tif != nullptr;
+  }
+  std::string Why(const char* fallback) const { return messages.first.empty() ? fallback : messages.first; }
+};
+
+// How the file's samples turn into the host's and back.
+struct SampleRules {
+  int16_t colourPlanes;
+  bool minIsWhite;  // greyscale with 0 as white
+  bool cmyk;        // 8-bit ink amounts turn round: the host holds 255 for no ink there
+  bool cieLab;      // a and b signed, centred at 0
+  bool multichannel;
+};
+
+bool IsLosslessCompression(uint16_t c) {
+  switch (c) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TakesPredictor(uint16_t c) {
+  return c == COMPRESSION_LZW || c == COMPRESSION_ADOBE_DEFLATE || c == COMPRESSION_DEFLATE ||
+         c == COMPRESSION_LZMA || c == COMPRESSION_ZSTD;
+}
+
+// Turns the file's samples, as libtiff hands them in the machine's byte
+// order, into the host's, in place.
+void ToHost(HostDocument* doc, const SampleRules& r) {
+  const size_t planes = size_t(doc->planes);
+  const size_t count = size_t(doc->width) * size_t(doc->height) * planes;
+  uint8_t* s = doc->samples.data();
+  for (size_t i = 0; i < count; i++) {
+    const size_t plane = i % planes;
+    const bool colour = !r.multichannel && plane < size_t(r.colourPlanes);
+    if (doc->depth == 8) {
+      if (colour && (r.minIsWhite || r.cmyk)) s[i] = uint8_t(255 - s[i]);
+      else if (colour && r.cieLab && plane > 0) s[i] ^= 0x80;
+    } else if (doc->depth == 16) {
+      uint16_t v;
+      std::memcpy(&v, s + 2 * i, 2);
+      if (colour && r.minIsWhite) v = uint16_t(kFileFull16 - v);
+      else if (colour && r.cieLab && plane > 0) v ^= 0x8000;
+      v = HostSampleFromFile16(v, kFileFull16);
+      std::memcpy(s + 2 * i, &v, 2);
+    } else if (colour && r.minIsWhite) {
+      float v;
+      std::memcpy(&v, s + 4 * i, 4);
+      v = 1.0f - v;
+      std::memcpy(s + 4 * i, &v, 4);
+    }
+  }
+}
+
+// One row of the document in the file's form, the way back from ToHost.
+void ToFile(const HostDocument& doc, const SampleRules& r, int32_t y, uint8_t* row) {
+  const size_t planes = size_t(doc.planes);
+  const size_t count = size_t(doc.width) * planes;
+  std::memcpy(row, doc.samples.data() + size_t(y) * HostRowBytes(&doc), HostRowBytes(&doc));
+  for (size_t i = 0; i < count; i++) {
+    const size_t plane = i % planes;
+    const bool colour = !r.multichannel && plane < size_t(r.colourPlanes);
+    if (doc.depth == 8) {
+      if (colour && (r.minIsWhite || r.cmyk)) row[i] = uint8_t(255 - row[i]);
+      else if (colour && r.cieLab && plane > 0) row[i] ^= 0x80;
+    } else if (doc.depth == 16) {
+      uint16_t v;
+      std::memcpy(&v, row + 2 * i, 2);
+      v = FileSampleFromHost16(v);
+      if (colour && r.minIsWhite) v = uint16_t(kFileFull16 - v);
+      else if (colour && r.cieLab && plane > 0) v ^= 0x8000;
+      std::memcpy(row + 2 * i, &v, 2);
+    } else if (colour && r.minIsWhite) {
+      float v;
+      std::memcpy(&v, row + 4 * i, 4);
+      v = 1.0f - v;
+      std::memcpy(row + 4 * i, &v, 4);
+    }
+  }
+}
+
+// The file's pixel layout, for copying strips and tiles into the document.
+struct PixelLayout {
+  uint32_t width;
+  uint32_t height;
+  uint32_t samples;
+  size_t sampleBytes;
+  bool separate;  // one plane after another rather than interleaved
+};
+
+// Copies a block of rows × cols pixels (of one plane when plane >= 0, else of
+// all) from a packed buffer into the document at (x0, y0).
+void PlaceBlock(const PixelLayout& l, const uint8_t* block, uint32_t blockWidth, uint32_t x0, uint32_t y0,
+                uint32_t cols, uint32_t rows, int plane, HostDocument* doc) {
+  const size_t pixelBytes = l.samples * l.sampleBytes;
+  const size_t docRow = HostRowBytes(doc);
+  for (uint32_t y = 0; y < rows; y++) {
+    uint8_t* dest = doc->samples.data() + size_t(y0 + y) * docRow + size_t(x0) * pixelBytes;
+    if (plane < 0) {
+      std::memcpy(dest, block + size_t(y) * blockWidth * pixelBytes, size_t(cols) * pixelBytes);
+      continue;
+    }
+    const uint8_t* src = block + size_t(y) * blockWidth * l.sampleBytes;
+    for (uint32_t x = 0; x < cols; x++)
+      std::memcpy(dest + x * pixelBytes + size_t(plane) * l.sampleBytes, src + x * l.sampleBytes, l.sampleBytes);
+  }
+}
+
+bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
+  uint32_t tileWidth = 0, tileHeight = 0;
+  TIFFGetField(t->tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(t->tif, TIFFTAG_TILELENGTH, &tileHeight);
+  tmsize_t tileBytes = TIFFTileSize(t->tif);
+  if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0) {
+    *error = "the tile layout is damaged: " + t->Why("no tile size");
+    return false;
+  }
+  std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+  const int planes = l.separate ? int(l.samples) : 1;
+  for (int p = 0; p < planes; p++)
+    for (uint32_t y = 0; y < l.height; y += tileHeight)
+      for (uint32_t x = 0; x < l.width; x += tileWidth) {
+        uint32_t index = TIFFComputeTile(t->tif, x, y, 0, uint16_t(p));
+        if (TIFFReadEncodedTile(t->tif, index, tile.data(), tileBytes) != tileBytes) {
+          *error = "the pixel data is damaged or cut short: " + t->Why("a tile cannot be read");
+          return false;
+        }
+        uint32_t cols = std::min(tileWidth, l.width - x), rows = std::min(tileHeight, l.height - y);
+        PlaceBlock(l, tile.data(), tileWidth, x, y, cols, rows, l.separate ? p : -1, doc);
+      }
+  return true;
+}
+
+bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(t->tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (rowsPerStrip == 0 || rowsPerStrip > l.height) rowsPerStrip = l.height;
+  const size_t rowBytes = size_t(l.width) * (l.separate ? 1 : l.samples) * l.sampleBytes;
+  std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+  const int planes = l.separate ? int(l.samples) : 1;
+  for (int p = 0; p < planes; p++)
+    for (uint32_t y = 0; y < l.height; y += rowsPerStrip) {
+      uint32_t rows = std::min(rowsPerStrip, l.height - y);
+      tmsize_t want = tmsize_t(rowBytes * rows);
+      uint32_t index = TIFFComputeStrip(t->tif, y, uint16_t(p));
+      if (TIFFReadEncodedStrip(t->tif, index, strip.data(), want) != want) {
+        *error = "the pixel data is damaged or cut short: " + t->Why("a strip is short");
+        return false;
+      }
+      PlaceBlock(l, strip.data(), l.width, 0, y, l.width, rows, l.separate ? p : -1, doc);
+    }
+  return true;
+}
+
+std::string SampleText(uint16_t bits, uint16_t format) {
+  const char* kind = format == SAMPLEFORMAT_IEEEFP ? " floating-point" : format == SAMPLEFORMAT_INT ? " signed" : "";
+  return std::to_string(bits) + "-bit" + kind + " samples are not supported (use 8 or 16-bit integers, or 32-bit "
+         "floating point for greyscale and RGB)";
+}
+
+// Works out the colour model: its colour plane count, host colour and rules.
+bool ReadColourModel(TiffFile* t, uint16_t compression, ImageColour* colour, SampleRules* rules,
+                     HostFileTraits* traits, std::string* error) {
+  uint16_t photometric = 0;
+  if (!TIFFGetField(t->tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+    *error = "the colour model (PhotometricInterpretation) is missing";
+    return false;
+  }
+  *rules = SampleRules{};
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+      rules->minIsWhite = true;
+      traits->photometric = photometric;
+      [[fallthrough]];
+    case PHOTOMETRIC_MINISBLACK:
+      *colour = kColourGrey;
+      rules->colourPlanes = 1;
+      return true;
+    case PHOTOMETRIC_RGB:
+      *colour = kColourRGB;
+      rules->colourPlanes = 3;
+      return true;
+    case PHOTOMETRIC_YCBCR:
+      // libtiff's JPEG codec turns YCbCr into RGB; nothing else here does.
+      if (compression != COMPRESSION_JPEG || !TIFFSetField(t->tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) {
+        *error = "YCbCr TIFF files are read only when JPEG-compressed (convert to RGB)";
+        return false;
+      }
+      *colour = kColourRGB;
+      rules->colourPlanes = 3;
+      return true;
+    case PHOTOMETRIC_SEPARATED: {
+      uint16_t inks = INKSET_CMYK;
+      TIFFGetFieldDefaulted(t->tif, TIFFTAG_INKSET, &inks);
+      if (inks != INKSET_CMYK) {
+        *error = "separated TIFF files with inks other than CMYK are not supported";
+        return false;
+      }
+      *colour = kColourCMYK;
+      rules->colourPlanes = 4;
+      rules->cmyk = true;
+      return true;
+    }
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+      *colour = kColourLab;
+      rules->colourPlanes = 3;
+      rules->cieLab = photometric == PHOTOMETRIC_CIELAB;
+      traits->iccLab = photometric == PHOTOMETRIC_ICCLAB;
+      return true;
+    case PHOTOMETRIC_PALETTE:
+      *error = "palette (indexed-colour) TIFF files are not supported (convert to RGB)";
+      return false;
+    default:
+      *error = "the colour model " + std::to_string(photometric) +
+               " is not supported (use greyscale, RGB, CMYK or Lab)";
+      return false;
+  }
+}
+
+bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* error) {
+  TiffFile t;
+  if (!t.Open(f, "rm")) {
+    *error = "not a readable TIFF file: " + t.Why("its header is damaged");
+    return false;
+  }
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+  uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
+  TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(t.tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(t.tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(t.tif, TIFFTAG_COMPRESSION, &compression);
+  if (TakesPredictor(compression)) TIFFGetFieldDefaulted(t.tif, TIFFTAG_PREDICTOR, &predictor);
+
+  if (width == 0 || height == 0) {
+    *error = "the image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    return false;
+  }
+  if (width > uint32_t(kHostMaxDimension) || height > uint32_t(kHostMaxDimension)) {
+    *error = std::to_string(width) + " x " + std::to_string(height) + " pixels is too large (at most " +
+             std::to_string(kHostMaxDimension) + " on a side)";
+    return false;
+  }
+  if (!TIFFIsCODECConfigured(compression)) {
+    *error = "compression scheme " + std::to_string(compression) + " is not supported";
+    return false;
+  }
+  HostFileTraits traits;
+  ImageColour colour = kColourNone;
+  SampleRules rules;
+  if (!ReadColourModel(&t, compression, &colour, &rules, &traits, error)) return false;
+  if (samples < rules.colourPlanes || samples > kMostSamples) {
+    *error = std::to_string(samples) + " samples per pixel do not suit its colour model";
+    return false;
+  }
+  const bool integer = (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID) && (bits == 8 || bits == 16);
+  const bool floats = format == SAMPLEFORMAT_IEEEFP && bits == 32;
+  if (!integer && !floats) {
+    *error = SampleText(bits, format);
+    return false;
+  }
+  if (floats && colour != kColourGrey && colour != kColourRGB) {
+    *error = "32-bit " + std::string(colour == kColourCMYK ? "CMYK" : "Lab") + " files are not supported (use 8 or 16 bits)";
+    return false;
+  }
+
+  std::vector<HostExtraKind> kinds;
+  const uint16_t extra = uint16_t(samples - rules.colourPlanes);
+  if (extra > 0) {
+    uint16_t count = 0;
+    uint16_t* values = nullptr;
+    if (TIFFGetField(t.tif, TIFFTAG_EXTRASAMPLES, &count, &values)) {
+      for (uint16_t i = 0; i < extra; i++) {
+        uint16_t v = i < count && values ? values[i] : EXTRASAMPLE_UNSPECIFIED;
+        kinds.push_back(v == EXTRASAMPLE_UNASSALPHA ? kHostExtraAlpha
+                        : v == EXTRASAMPLE_ASSOCALPHA ? kHostExtraPremultipliedAlpha
+                                                      : kHostExtraChannel);
+      }
+    } else {
+      // More samples than the colour model and nothing said of them: every
+      // sample is a channel of its own, passed through as the file holds it.
+      if (floats) {
+        *error = "32-bit multichannel files are not supported (use 8 or 16 bits)";
+        return false;
+      }
+      uint16_t photometric = 0;
+      TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+      colour = kColourMultichannel;
+      rules.multichannel = true;
+      traits.photometric = photometric;
+    }
+  }
+
+  const int32_t depth = bits;
+  if (!HostInitDocument(doc, int32_t(width), int32_t(height), int16_t(samples), ModeFor(colour, depth), depth)) {
+    *error = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return false;
+  }
+  PixelLayout layout{width, height, samples, size_t(bits / 8), planar == PLANARCONFIG_SEPARATE && samples > 1};
+  if (!(TIFFIsTiled(t.tif) ? ReadTiles(&t, layout, doc, error) : ReadStrips(&t, layout, doc, error))) return false;
+  ToHost(doc, rules);
+
+  doc->extraKinds = kinds;
+  traits.compression = compression;
+  traits.predictor = predictor == PREDICTOR_NONE ? 0 : predictor;
+  doc->fileTraits = traits;
+  return true;
+}
+
+bool Recognise(const uint8_t* head, size_t count) {
+  if (count < 4) return false;
+  bool intel = head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0;
+  bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
+  return intel || motorola;
+}
+
+bool CanWrite(const HostDocument& doc, const std::string&, std::string* error) {
+  ImageColour colour = ColourOf(doc);
+  if (colour == kColourNone || doc.planes < HostColorPlanes(&doc)) {
+    *error = "a TIFF file cannot hold " + DescribeDocument(doc);
+    return false;
+  }
+  if (ModeFor(colour, doc.depth) < 0) {
+    *error = "a TIFF file holds CMYK, Lab and multichannel images at 8 or 16 bits, and this one is " +
+             DescribeDocument(doc);
+    return false;
+  }
+  if (uint32_t(doc.planes) > kMostSamples) {
+    *error = "a TIFF file written here holds at most " + std::to_string(kMostSamples) + " planes, and this image has " +
+             std::to_string(doc.planes);
+    return false;
+  }
+  return true;
+}
+
+uint16_t PhotometricFor(const HostDocument& doc) {
+  switch (ColourOf(doc)) {
+    case kColourGrey:
+      return doc.fileTraits.photometric == PHOTOMETRIC_MINISWHITE ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+    case kColourRGB:
+      return PHOTOMETRIC_RGB;
+    case kColourCMYK:
+      return PHOTOMETRIC_SEPARATED;
+    case kColourLab:
+      return doc.fileTraits.iccLab ? PHOTOMETRIC_ICCLAB : PHOTOMETRIC_CIELAB;
+    default: {
+      // A multichannel image keeps the colour model it was read with, if its
+      // planes can still hold it.
+      const int32_t p = doc.fileTraits.photometric;
+      int16_t needs = p == PHOTOMETRIC_RGB || p == PHOTOMETRIC_CIELAB || p == PHOTOMETRIC_ICCLAB ? 3
+                      : p == PHOTOMETRIC_SEPARATED                                               ? 4
+                      : p == PHOTOMETRIC_MINISWHITE                                              ? 1
+                                                                                                 : 0;
+      return needs > 0 && doc.planes > needs ? uint16_t(p) : PHOTOMETRIC_MINISBLACK;
+    }
+  }
+}
+
+uint16_t ExtraSampleValue(HostExtraKind kind) {
+  return kind == kHostExtraAlpha                ? EXTRASAMPLE_UNASSALPHA
+         : kind == kHostExtraPremultipliedAlpha ? EXTRASAMPLE_ASSOCALPHA
+                                                : EXTRASAMPLE_UNSPECIFIED;
+}
+
+bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+  const uint64_t bytes = uint64_t(HostRowBytes(&doc)) * uint64_t(doc.height);
+  TiffFile t;
+  if (!t.Open(f, bytes > kLargestClassicTiff ? "w8" : "w")) {
+    *error = "writing failed: " + t.Why("the file cannot be started");
+    return false;
+  }
+  const ImageColour colour = ColourOf(doc);
+  const uint16_t photometric = PhotometricFor(doc);
+  uint16_t compression = doc.fileTraits.compression;
+  if (!IsLosslessCompression(compression) || !TIFFIsCODECConfigured(compression)) compression = kDefaultCompression;
+  uint16_t predictor = doc.fileTraits.predictor;
+  bool predictorFits = (predictor == PREDICTOR_HORIZONTAL) ||
+                       (predictor == PREDICTOR_FLOATINGPOINT && doc.depth == 32);
+  if (!TakesPredictor(compression) || !predictorFits) predictor = PREDICTOR_NONE;
+
+  TIFFSetField(t.tif, TIFFTAG_IMAGEWIDTH, uint32_t(doc.width));
+  TIFFSetField(t.tif, TIFFTAG_IMAGELENGTH, uint32_t(doc.height));
+  TIFFSetField(t.tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(doc.planes));
+  TIFFSetField(t.tif, TIFFTAG_BITSPERSAMPLE, uint16_t(doc.depth));
+  TIFFSetField(t.tif, TIFFTAG_SAMPLEFORMAT, doc.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+  TIFFSetField(t.tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t.tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t.tif, TIFFTAG_COMPRESSION, compression);
+  if (predictor != PREDICTOR_NONE) TIFFSetField(t.tif, TIFFTAG_PREDICTOR, predictor);
+  if (colour == kColourCMYK) TIFFSetField(t.tif, TIFFTAG_INKSET, INKSET_CMYK);
+  const int16_t extra = ExtraPlanes(doc);
+  if (colour != kColourMultichannel && extra > 0) {
+    std::vector<uint16_t> values(size_t(extra), EXTRASAMPLE_UNSPECIFIED);
+    for (int16_t i = 0; i < extra; i++) {
+      if (size_t(i) < doc.extraKinds.size()) values[size_t(i)] = ExtraSampleValue(doc.extraKinds[size_t(i)]);
+      else if (i == 0 && doc.extraKinds.empty()) values[0] = EXTRASAMPLE_UNASSALPHA;
+    }
+    TIFFSetField(t.tif, TIFFTAG_EXTRASAMPLES, uint16_t(extra), values.data());
+  }
+  TIFFSetField(t.tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t.tif, 0));
+
+  SampleRules rules{HostColorPlanes(&doc), photometric == PHOTOMETRIC_MINISWHITE && colour == kColourGrey,
+                    colour == kColourCMYK, photometric == PHOTOMETRIC_CIELAB, colour == kColourMultichannel};
+  std::vector<uint8_t> row(HostRowBytes(&doc));
+  for (int32_t y = 0; y < doc.height; y++) {
+    ToFile(doc, rules, y, row.data());
+    if (TIFFWriteScanline(t.tif, row.data(), uint32_t(y), 0) < 0) {
+      *error = "writing failed: " + t.Why("a row cannot be written");
+      return false;
+    }
+  }
+  if (!TIFFWriteDirectory(t.tif)) {
+    *error = "writing failed: " + t.Why("the directory cannot be written");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const ImageCodec kTiffCodec = {"TIFF", kExtensions, Recognise, Read, CanWrite, Write};
