@@ -8,6 +8,7 @@
 #include "toolbox/Files.h"
 #include "toolbox/Folders.h"
 #include "toolbox/Memory.h"
+#include "toolbox/QuickDraw.h"
 
 TextWorld gTW = {nullptr, nullptr, nullptr, 0};
 
@@ -229,7 +230,6 @@ void GetImageData(NamedImage* image, ImageDims* dims) {
 
 void _DestroyTWBuffer(void) {
   if (!gTW.world) return;
-  // TODO(quickdraw): dispose of gTW.world through DisposeGWorld once the
-  // toolbox's QuickDraw offers it; until then no routine makes a world.
+  DisposeGWorld(static_cast<GWorldPtr>(gTW.world));
   gTW = TextWorld{nullptr, nullptr, nullptr, 0};
 }

@@ -17,6 +17,7 @@
 #include "toolbox/Files.h"
 #include "toolbox/Folders.h"
 #include "toolbox/Memory.h"
+#include "toolbox/QuickDraw.h"
 #include "toolbox/TestHooks.h"
 
 namespace {
@@ -462,6 +463,19 @@ TEST_F(ImageStoreTest, AKeptImageHasBothABlockAndAScratchFile) {
 
 TEST_F(ImageStoreTest, DestroyingTheTextWorldIsHarmlessWithoutOne) {
   _DestroyTWBuffer();
+  _DestroyTWBuffer();
+  EXPECT_EQ(gTW.world, nullptr);
+  EXPECT_EQ(gTW.baseAddr, nullptr);
+  EXPECT_EQ(gTW.pixMap, nullptr);
+  EXPECT_EQ(gTW.rowBytes, 0);
+}
+
+// The sanitizer build's leak check sees a world that is emptied but not released.
+TEST_F(ImageStoreTest, DestroyingTheTextWorldReleasesItAndEmptiesTheRecord) {
+  GWorldPtr world = nullptr;
+  Rect bounds{0, 0, 8, 16};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
+  gTW = TextWorld{world, GetPixBaseAddr(GetGWorldPixMap(world)), GetGWorldPixMap(world), 64};
   _DestroyTWBuffer();
   EXPECT_EQ(gTW.world, nullptr);
   EXPECT_EQ(gTW.baseAddr, nullptr);
