@@ -78,7 +78,7 @@ constexpr OptionSpec kOptions[] = {
     {"plugin", 0, "PATH", kOptPlugin, "run the filter module at PATH"},
     {"no-advance-state", 0, nullptr, kOptNoAdvanceState, "drive the run by continue calls, not advanceState"},
     {"memory-limit", 0, "BYTES", kOptMemoryLimit, "cap the filter's temporary memory (0: all on disk)"},
-    {"levels", 0, "L1[,L2[,L3[,L4]]]", kOptLevels, "mark at these levels (0 to 255); levels not given keep the last run's"},
+    {"levels", 0, "L1[,L2[,L3[,L4]]]", kOptLevels, "mark at these levels (0 to 255); a level not given keeps the last run's"},
     {"action", 0, "FILE", kOptAction, "replay the levels recorded in FILE"},
     {"record", 0, "FILE", kOptRecord, "write the levels the filter used to FILE"},
     {"prefs-dir", 0, "DIR", kOptPrefsDir, "keep the shared preferences in DIR"},
@@ -99,18 +99,23 @@ int BadUsage(const std::string& message) {
   return kExitBadUse;
 }
 
+constexpr size_t kHelpColumn = 24;
+
 void PrintHelp() {
   std::printf(
       "Usage: tessivar [OPTIONS] INPUT OUTPUT\n"
       "Marks the contour lines of the image in INPUT and writes them to OUTPUT.\n"
       "Without --levels or --action the levels of the last run are used.\n"
-      "INPUT and OUTPUT are binary PGM or PPM files of 8 or 16 bits per sample;\n"
-      "the type of OUTPUT follows its extension (.pgm, .ppm or .pnm).\n\nOptions:\n");
+      "INPUT and OUTPUT are PNG, TIFF, JPEG or binary PGM/PPM files; the type of\n"
+      "OUTPUT follows its extension (.png, .tif, .tiff, .jpg, .jpeg, .pgm, .ppm,\n"
+      ".pnm) and keeps the input's mode, depth and extra planes.\n\nOptions:\n");
   for (const OptionSpec& o : kOptions) {
     std::string left = o.shortName ? std::string("-") + o.shortName + ", " : "    ";
     left += std::string("--") + o.name;
     if (o.argument) left += std::string(" ") + o.argument;
-    std::printf("  %-24s  %s\n", left.c_str(), o.help);
+    // A long option takes a line of its own, so the help column stays straight.
+    if (left.size() > kHelpColumn) std::printf("  %s\n  %-*s  %s\n", left.c_str(), int(kHelpColumn), "", o.help);
+    else std::printf("  %-*s  %s\n", int(kHelpColumn), left.c_str(), o.help);
   }
   std::printf(
       "\nExit status: 0 success; 1 the filter failed; 2 bad arguments, unreadable or\n"

@@ -27,6 +27,7 @@ struct JpegErrors {
   jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool cutShort;  // the file ended before the data did
 };
 
 [[noreturn]] void OnError(j_common_ptr c) {
@@ -38,7 +39,9 @@ struct JpegErrors {
 // Warnings are passed over, except those that say the data ended early:
 // libjpeg would fill the rest of the image with grey.
 void OnMessage(j_common_ptr c, int level) {
-  if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) OnError(c);
+  if (level >= 0 || (c->err->msg_code != JWRN_JPEG_EOF && c->err->msg_code != JWRN_HIT_MARKER)) return;
+  reinterpret_cast<JpegErrors*>(c->err)->cutShort = c->err->msg_code == JWRN_JPEG_EOF;
+  OnError(c);
 }
 
 void InitErrors(JpegErrors* e) {
@@ -46,6 +49,7 @@ void InitErrors(JpegErrors* e) {
   e->manager.error_exit = OnError;
   e->manager.emit_message = OnMessage;
   e->message[0] = 0;
+  e->cutShort = false;
 }
 
 struct Decompressor {
@@ -82,7 +86,8 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
   d.info.err = &d.errors.manager;
   InitErrors(&d.errors);
   if (!ReadHeader(&d, f)) {
-    *error = std::string("not a readable JPEG file: ") + d.errors.message;
+    *error = d.errors.cutShort ? std::string("the file is cut short in its header")
+                               : std::string("not a readable JPEG file: ") + d.errors.message;
     return false;
   }
   jpeg_decompress_struct& info = d.info;
@@ -124,7 +129,8 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
     return false;
   }
   if (!ReadPixels(&d, doc->samples.data(), HostRowBytes(doc))) {
-    *error = std::string("the JPEG data is damaged or cut short: ") + d.errors.message;
+    *error = d.errors.cutShort ? std::string("the pixel data is cut short")
+                               : std::string("the pixel data is damaged: ") + d.errors.message;
     return false;
   }
   if (planes == 4 && !info.saw_Adobe_marker)

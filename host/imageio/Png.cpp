@@ -140,13 +140,13 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
                                         plugInModeRGBColor},
                                        {plugInModeGray16, plugInModeGray16, plugInModeRGB48, plugInModeRGB48}};
   const bool deep = layout.depth == 16;
-  if (layout.channels < 1 || layout.channels > 4 || (layout.depth != 8 && !deep)) {
+  const size_t hostRowBytes = size_t(layout.width) * size_t(layout.channels) * (deep ? 2 : 1);
+  if (layout.channels < 1 || layout.channels > 4 || (layout.depth != 8 && !deep) || layout.rowBytes != hostRowBytes) {
     *error = "the PNG file's layout is not supported";
     return false;
   }
   if (!HostInitDocument(doc, int32_t(layout.width), int32_t(layout.height), int16_t(layout.channels),
-                        kModes[deep][layout.channels - 1], deep ? 16 : 8) ||
-      layout.rowBytes != HostRowBytes(doc)) {
+                        kModes[deep][layout.channels - 1], deep ? 16 : 8)) {
     *error = "not enough memory for " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
              " pixels";
     return false;

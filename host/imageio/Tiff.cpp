@@ -30,12 +30,18 @@ struct TiffMessages {
   std::string first;
 };
 
+// The name libtiff gives the file in its messages, which the host's own
+// message already names.
+constexpr char kClientName[] = "TIFF";
+
 int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
   auto* m = static_cast<TiffMessages*>(user);
   if (m->first.empty()) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     m->first = text;
+    const std::string prefix = std::string(kClientName) + ": ";
+    if (m->first.rfind(prefix, 0) == 0) m->first.erase(0, prefix.size());
   }
   return 1;
 }
@@ -44,7 +50,9 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // libtiff reads and writes through the host's FILE.
 FILE* Stream(thandle_t h) { return static_cast<FILE*>(h); }
-tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) { return tmsize_t(std::fread(buffer, 1, size_t(n), Stream(h))); }
+tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) {
+  return tmsize_t(std::fread(buffer, 1, size_t(n), Stream(h)));
+}
 tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t n) {
   return tmsize_t(std::fwrite(buffer, 1, size_t(n), Stream(h)));
 }
@@ -74,8 +82,8 @@ struct TiffFile {
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &messages);
-    tif = TIFFClientOpenExt("TIFF", mode, thandle_t(f), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                            UnmapProc, options);
+    tif = TIFFClientOpenExt(kClientName, mode, thandle_t(f), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                            MapProc, UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return tif != nullptr;
   }
@@ -305,7 +313,7 @@ bool ReadColourModel(TiffFile* t, uint16_t compression, ImageColour* colour, Sam
   }
 }
 
-bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* error) {
+bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::string* error) {
   TiffFile t;
   if (!t.Open(f, "rm")) {
     *error = "not a readable TIFF file: " + t.Why("its header is damaged");
@@ -351,7 +359,8 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
     return false;
   }
   if (floats && colour != kColourGrey && colour != kColourRGB) {
-    *error = "32-bit " + std::string(colour == kColourCMYK ? "CMYK" : "Lab") + " files are not supported (use 8 or 16 bits)";
+    *error = std::string("32-bit ") + (colour == kColourCMYK ? "CMYK" : "Lab") +
+             " files are not supported (use 8 or 16 bits)";
     return false;
   }
 
@@ -391,6 +400,8 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
   if (!(TIFFIsTiled(t.tif) ? ReadTiles(&t, layout, doc, error) : ReadStrips(&t, layout, doc, error))) return false;
   ToHost(doc, rules);
 
+  if (!TIFFLastDirectory(t.tif))
+    notes->push_back("only the first of its images is read, and the output holds only that one");
   doc->extraKinds = kinds;
   traits.compression = compression;
   traits.predictor = predictor == PREDICTOR_NONE ? 0 : predictor;

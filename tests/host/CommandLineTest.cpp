@@ -95,7 +95,7 @@ TEST(CommandLine, UnusableInputOrOutputExitsWithTwoAndWritesNothing) {
       {"truncated input", Pnm("P5", 4, 4, 255, "abc"), "out.pgm", "/in.pgm: the pixel data is cut short"},
       {"not an image", "hello\n", "out.pgm", "/in.pgm: not an image file"},
       {"output same as input", GreyRamp(3, 2), "in.pgm", "OUTPUT is the same file as INPUT"},
-      {"unknown output type", GreyRamp(3, 2), "out.tif", "/out.tif: unknown output type '.tif'"},
+      {"unknown output type", GreyRamp(3, 2), "out.bmp", "/out.bmp: unknown output type '.bmp'"},
       {"grey into PPM", GreyRamp(3, 2), "out.ppm", "/out.ppm: a PPM file holds RGB images"},
       {"missing output folder", GreyRamp(3, 2), "nowhere/out.pgm", "does not exist"},
   };

@@ -106,6 +106,26 @@ inline size_t CountDifferences(const HostDocument& a, const HostDocument& b, dou
   return differences;
 }
 
+// How many samples differ by more than tolerance inside the square blocks of
+// blockSize pixels, leaving out margin pixels at each block's edges: what a
+// lossy codec keeps of a document made by MakeBlocks.
+inline size_t InteriorDifferences(const HostDocument& a, const HostDocument& b, int32_t blockSize, int32_t margin,
+                                  int32_t tolerance) {
+  if (a.samples.size() != b.samples.size() || a.planes != b.planes || a.depth != b.depth) return SIZE_MAX;
+  size_t differences = 0;
+  for (int32_t y = 0; y < a.height; y++)
+    for (int32_t x = 0; x < a.width; x++) {
+      if (x % blockSize < margin || x % blockSize >= blockSize - margin || y % blockSize < margin ||
+          y % blockSize >= blockSize - margin)
+        continue;
+      for (int32_t p = 0; p < a.planes; p++) {
+        int32_t d = int32_t(SampleAt(a, x, y, p)) - int32_t(SampleAt(b, x, y, p));
+        differences += d < -tolerance || d > tolerance;
+      }
+    }
+  return differences;
+}
+
 // Lines of a program's stderr.
 inline size_t LineCount(const std::string& text) {
   size_t lines = 0;

@@ -66,7 +66,10 @@ void WriteRawTiff(const std::string& path, const RawTiff& r) {
   if (r.predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, r.predictor);
   if (r.inkset) TIFFSetField(t, TIFFTAG_INKSET, r.inkset);
   if (r.hasExtras) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(r.extras.size()), r.extras.data());
-  if (r.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  if (r.compression == COMPRESSION_JPEG) {
+    TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+  }
   if (r.photometric == PHOTOMETRIC_PALETTE) {
     std::vector<uint16_t> map(size_t(1) << r.bits, 0);
     TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
@@ -90,8 +93,8 @@ void WriteRawTiff(const std::string& path, const RawTiff& r) {
         for (uint32_t x = 0; x < r.width; x += r.tileSize) {
           std::fill(tile.begin(), tile.end(), 0);
           Gather(r, x, y, r.tileSize, r.tileSize, separate ? p : -1, r.tileSize, &tile);
-          ASSERT_GE(TIFFWriteEncodedTile(t, TIFFComputeTile(t, x, y, 0, uint16_t(p)), tile.data(), tmsize_t(tile.size())),
-                    0);
+          uint32_t index = TIFFComputeTile(t, x, y, 0, uint16_t(p));
+          ASSERT_GE(TIFFWriteEncodedTile(t, index, tile.data(), tmsize_t(tile.size())), 0);
         }
   } else {
     const uint32_t rows = r.rowsPerStrip ? r.rowsPerStrip : r.height;
@@ -101,7 +104,8 @@ void WriteRawTiff(const std::string& path, const RawTiff& r) {
         uint32_t n = std::min(rows, r.height - y);
         std::vector<uint8_t> strip(size_t(n) * r.width * unit);
         Gather(r, 0, y, r.width, n, separate ? p : -1, r.width, &strip);
-        ASSERT_GE(TIFFWriteEncodedStrip(t, TIFFComputeStrip(t, y, uint16_t(p)), strip.data(), tmsize_t(strip.size())), 0);
+        uint32_t index = TIFFComputeStrip(t, y, uint16_t(p));
+        ASSERT_GE(TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(strip.size())), 0);
       }
   }
   TIFFClose(t);
@@ -244,8 +248,8 @@ TEST(TiffFiles, SamplesFollowEachColourModelsConventionBothWays) {
        {200, 128 - 3, 128 + 5}},
       {"ICC Lab 8", PHOTOMETRIC_ICCLAB, 8, SAMPLEFORMAT_UINT, plugInModeLabColor, {200, 125, 133}, {200, 125, 133}},
       // The 16-bit file values are ones that a host sample maps back to exactly.
-      {"CIELab 16", PHOTOMETRIC_CIELAB, 16, SAMPLEFORMAT_UINT, plugInModeLab48, {65535, 65536 - 1001, 1001},
-       {32768, double(From16(32768 - 1001)), double(From16(32768 + 1001))}},
+      {"CIELab 16", PHOTOMETRIC_CIELAB, 16, SAMPLEFORMAT_UINT, plugInModeLab48, {65535, 65536 - 1000, 1001},
+       {32768, double(From16(32768 - 1000)), double(From16(32768 + 1001))}},
       {"ICC Lab 16", PHOTOMETRIC_ICCLAB, 16, SAMPLEFORMAT_UINT, plugInModeLab48, {65535, 32768, 0}, {32768, 16384, 0}},
       {"min-is-white 8", PHOTOMETRIC_MINISWHITE, 8, SAMPLEFORMAT_UINT, plugInModeGrayScale, {0, 200}, {255, 55}},
       {"min-is-white 16", PHOTOMETRIC_MINISWHITE, 16, SAMPLEFORMAT_UINT, plugInModeGray16, {0, 65535}, {32768, 0}},
@@ -342,10 +346,10 @@ TEST(TiffFiles, StripsTilesSeparatePlanesAndCompressionsAllReadAlike) {
 
 TEST(TiffFiles, JpegCompressedYCbCrIsReadAsRgb) {
   TempDir dir;
-  HostDocument source = MakeBlocks(32, 16, 3, plugInModeRGBColor, 8, 4, 8);
+  HostDocument source = MakeBlocks(48, 32, 3, plugInModeRGBColor, 8, 4, 16);
   RawTiff raw;
-  raw.width = 32;
-  raw.height = 16;
+  raw.width = 48;
+  raw.height = 32;
   raw.samples = 3;
   raw.photometric = PHOTOMETRIC_YCBCR;
   raw.compression = COMPRESSION_JPEG;
@@ -354,8 +358,9 @@ TEST(TiffFiles, JpegCompressedYCbCrIsReadAsRgb) {
   WriteRawTiff(dir.file("in.tif"), raw);
   HostDocument doc = ReadOrFail(dir.file("in.tif"));
   ExpectSameShape(doc, source);
-  // Flat 8 x 8 blocks survive the lossy compression all but exactly.
-  EXPECT_EQ(CountDifferences(doc, source, 12), 0u);
+  // Inside each flat block, away from the edges that the subsampled colour
+  // smears, the lossy compression keeps the colour all but exactly.
+  EXPECT_EQ(InteriorDifferences(doc, source, 16, 2, 4), 0u);
 }
 
 TEST(TiffFiles, TheOutputKeepsALosslessCompressionAndReplacesALossyOne) {
@@ -442,6 +447,31 @@ TEST(TiffFiles, ExtraSamplesSayWhetherAPlaneIsTransparencyOrAChannel) {
     EXPECT_EQ(out.extras, c.extras);
     EXPECT_EQ(out.data, source.samples);
   }
+}
+
+TEST(TiffFiles, OnlyTheFirstOfSeveralImagesIsReadAndTheUserIsTold) {
+  TempDir dir;
+  TIFF* t = TIFFOpen(dir.file("pages.tif").c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  for (uint8_t page : {11, 22}) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFWriteScanline(t, &page, 0, 0);
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  std::vector<std::string> notes;
+  HostDocument doc = ReadOrFail(dir.file("pages.tif"), &notes);
+  EXPECT_EQ(doc.samples, std::vector<uint8_t>{11});
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0],
+            dir.file("pages.tif") + ": only the first of its images is read, and the output holds only that one");
+  notes.clear();
+  WriteOrFail(dir.file("one.tif"), doc);
+  ReadOrFail(dir.file("one.tif"), &notes);
+  EXPECT_TRUE(notes.empty());
 }
 
 TEST(TiffFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
