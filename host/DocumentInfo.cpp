@@ -2,11 +2,11 @@
 // from the input image's POSIX path.
 #include "host/DocumentInfo.h"
 
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 
-bool HostSetDocumentFile(const char* posixPath, FSSpec* spec, ReadImageDocumentDesc* info) {
+bool HostSetDocumentFile(const char* posixPath, FSSpec* fileRef, ReadImageDocumentDesc* info) {
   info->fileSpec = nullptr;
-  if (!posixPath || !posixPath[0] || TBFSSpecForPOSIXPath(posixPath, spec) != noErr) return false;
-  info->fileSpec = spec;
+  if (!posixPath || !posixPath[0] || TBFSSpecForPOSIXPath(posixPath, fileRef) != noErr) return false;
+  info->fileSpec = fileRef;
   return true;
 }

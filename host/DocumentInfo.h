@@ -4,8 +4,8 @@
 
 #include "pluginapi/PIFilter.h"
 
-// Fills spec with the reference of the file at posixPath (a relative path is
+// Fills fileRef with the reference of the file at posixPath (a relative path is
 // taken from the working folder) and points info at it. False, with
 // info->fileSpec null (an unsaved document), when the path names no file the
 // plug-in could name: the root, a missing file, a name over 255 bytes.
-bool HostSetDocumentFile(const char* posixPath, FSSpec* spec, ReadImageDocumentDesc* info);
+bool HostSetDocumentFile(const char* posixPath, FSSpec* fileRef, ReadImageDocumentDesc* info);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "log/HTMLLog.h"
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 #include "toolbox/Files.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
@@ -106,10 +106,10 @@ int32_t _OpenAndAppendIndexHTML(ImageInfo* info) {
     return noErr;
   }
 
-  FSSpec spec;
-  CStringToFSSpec(folder, &spec);
+  FSSpec fileRef;
+  CStringToFSSpec(folder, &fileRef);
   long folderID = 0;
-  OSErr err = FSpDirCreate(&spec, smSystemScript, &folderID);
+  OSErr err = FSpDirCreate(&fileRef, smSystemScript, &folderID);
   if (err != noErr) {
     _ReleasePaths(page, folder);
     return err;

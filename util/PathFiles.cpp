@@ -2,7 +2,7 @@
 // File Manager's answer for it back unchanged.
 #include <cstring>
 
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 #include "toolbox/Files.h"
 #include "toolbox/Memory.h"
 #include "util/Paths.h"
@@ -24,50 +24,50 @@ int32_t _CountLineEnds(const char* bytes, long count) {
 
 }  // namespace
 
-int32_t CStringToFSSpec(const char* path, FSSpec* spec) {
+int32_t CStringToFSSpec(const char* path, FSSpec* fileRef) {
   if (!path) {
-    spec->vRefNum = kNullPathVRefNum;
-    spec->parID = kNullPathParID;
-    spec->name[0] = 0;
+    fileRef->vRefNum = kNullPathVRefNum;
+    fileRef->parID = kNullPathParID;
+    fileRef->name[0] = 0;
     return noErr;
   }
   size_t length = std::strlen(path);
   if (length > size_t(kLongestPath)) {
     // An empty name in the root: refused by every call that takes it.
-    spec->vRefNum = kNullPathVRefNum;
-    spec->parID = kNullPathParID;
-    spec->name[0] = 0;
+    fileRef->vRefNum = kNullPathVRefNum;
+    fileRef->parID = kNullPathParID;
+    fileRef->name[0] = 0;
     return bdNamErr;
   }
   Str255 name;
   name[0] = uint8_t(length);
   std::memcpy(name + 1, path, length);
-  return FSMakeFSSpec(0, 0, name, spec);
+  return FSMakeFSSpec(0, 0, name, fileRef);
 }
 
 int32_t FSOpenPath(const char* path, int16_t* refNum) {
-  FSSpec spec;
-  CStringToFSSpec(path, &spec);
-  return FSpOpenDF(&spec, fsCurPerm, refNum);
+  FSSpec fileRef;
+  CStringToFSSpec(path, &fileRef);
+  return FSpOpenDF(&fileRef, fsCurPerm, refNum);
 }
 
 int32_t FSCreatePath(const char* path, OSType creator, OSType fileType) {
-  FSSpec spec;
-  CStringToFSSpec(path, &spec);
-  return FSpCreate(&spec, creator, fileType, smCurrentScript);
+  FSSpec fileRef;
+  CStringToFSSpec(path, &fileRef);
+  return FSpCreate(&fileRef, creator, fileType, smCurrentScript);
 }
 
 int32_t FSDeletePath(const char* path) {
-  FSSpec spec;
-  CStringToFSSpec(path, &spec);
-  return FSpDelete(&spec);
+  FSSpec fileRef;
+  CStringToFSSpec(path, &fileRef);
+  return FSpDelete(&fileRef);
 }
 
 int32_t FSOpenAndAppendPath(const char* path, int16_t* refNum, int32_t* lineCount) {
   *lineCount = 0;
-  FSSpec spec;
-  CStringToFSSpec(path, &spec);
-  OSErr err = FSpOpenDF(&spec, fsRdWrPerm, refNum);
+  FSSpec fileRef;
+  CStringToFSSpec(path, &fileRef);
+  OSErr err = FSpOpenDF(&fileRef, fsRdWrPerm, refNum);
   if (err != noErr) return err;
 
   char* buffer = NewPtrClear(kAppendReadSize);

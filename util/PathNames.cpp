@@ -2,7 +2,7 @@
 // catalogue requests, then down again writing each folder's name.
 #include <cstring>
 
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 #include "util/Paths.h"
 
 namespace {
@@ -50,13 +50,13 @@ void PathFromDirID(int32_t dirID, int16_t vRefNum, char* path, int32_t size) {
   }
 }
 
-void FSSpecToCString(const FSSpec* spec, char* path, int32_t size) {
+void FSSpecToCString(const FSSpec* fileRef, char* path, int32_t size) {
   if (size < 1) return;
-  PathFromDirID(int32_t(spec->parID), spec->vRefNum, path, size);
+  PathFromDirID(int32_t(fileRef->parID), fileRef->vRefNum, path, size);
   int32_t p = int32_t(std::strlen(path));
-  int32_t n = spec->name[0];
+  int32_t n = fileRef->name[0];
   if (p + n < size) {
-    std::memcpy(path + p, spec->name + 1, size_t(n));
+    std::memcpy(path + p, fileRef->name + 1, size_t(n));
     path[p + n] = 0;
     return;
   }
@@ -66,7 +66,7 @@ void FSSpecToCString(const FSSpec* spec, char* path, int32_t size) {
     path[p] = 0;  // no room for the ellipsis either: the folders alone
     return;
   }
-  std::memcpy(path + p, spec->name + 1, size_t(kept));
+  std::memcpy(path + p, fileRef->name + 1, size_t(kept));
   path[p + kept] = char(kEllipsis);
   path[p + kept + 1] = 0;
 }

@@ -13,7 +13,7 @@ constexpr int32_t kLongestPath = 255;
 // The file reference for the path. A longer path than kLongestPath gives a
 // reference that every File Manager call refuses (bdNamErr), rather than a
 // cut one that could name another file.
-int32_t CStringToFSSpec(const char* path, FSSpec* spec);
+int32_t CStringToFSSpec(const char* path, FSSpec* fileRef);
 
 // Each returns the File Manager's code: 0, -43 when the file or a folder of
 // the path does not exist, or another code unchanged.
@@ -29,5 +29,5 @@ int32_t FSOpenAndAppendPath(const char* path, int16_t* refNum, int32_t* lineCoun
 // The full path of a file or folder, volume first, zero-terminated in a
 // buffer of size bytes; a folder's path ends in ':'. A file name that does
 // not fit is cut and ends in the ellipsis byte 0xC9.
-void FSSpecToCString(const FSSpec* spec, char* path, int32_t size);
+void FSSpecToCString(const FSSpec* fileRef, char* path, int32_t size);
 void PathFromDirID(int32_t dirID, int16_t vRefNum, char* path, int32_t size);

@@ -220,7 +220,7 @@ TEST(CliScripting, ACancelAfterTheLevelsAreReadStillRecordsThemAndSavesThePrefer
     int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, world.prefs.path().c_str(), IN_OPEN), 0);
-    testsupport::Program program(world.Spec(args));
+    testsupport::Program program(world.Launch(args));
     if (WaitForOpen(watch, "ZEPKpref", program.pid())) {
       kill(program.pid(), SIGSTOP);
       siginfo_t info{};

@@ -144,7 +144,7 @@ TEST(CommandLine, CtrlCWhileTheInputIsReadCancelsWithoutOutput) {
   CliWorld world;
   std::string fifo = world.file("in.pgm");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  testsupport::Program program(world.Spec({fifo, world.file("out.pgm")}));
+  testsupport::Program program(world.Launch({fifo, world.file("out.pgm")}));
   // The pipe opens for writing once the program has opened it for reading,
   // which it does only after it has taken charge of Ctrl-C. Without blocking,
   // so that a program that never gets there fails the test instead of
@@ -235,12 +235,12 @@ TEST(CommandLine, EveryWayOfDrivingTheRunWritesTheSameImage) {
     EXPECT_EQ(expected.substr(0, 2), image.bytes.substr(0, 2));
 
     for (const auto& variant : variants) {
-      ProgramSpec spec = world.Spec(variant);
-      SCOPED_TRACE(spec.args.size() > 1 ? spec.args[1] : "defaults");
-      spec.args.insert(spec.args.end(), {"--levels", kDrivingLevelsArgument});
-      spec.args.push_back(world.file(image.input));
-      spec.args.push_back(world.file(image.output));
-      ProgramResult r = testsupport::RunProgram(spec);
+      ProgramSpec launch = world.Launch(variant);
+      SCOPED_TRACE(launch.args.size() > 1 ? launch.args[1] : "defaults");
+      launch.args.insert(launch.args.end(), {"--levels", kDrivingLevelsArgument});
+      launch.args.push_back(world.file(image.input));
+      launch.args.push_back(world.file(image.output));
+      ProgramResult r = testsupport::RunProgram(launch);
       EXPECT_EQ(r.exitCode, 0) << r.err;
       EXPECT_EQ(r.err, kDrivingLevelsReport);
       EXPECT_EQ(r.out, "");
@@ -269,10 +269,10 @@ TEST(CommandLine, AFilterFailureExitsWithOneNamingTheCodeAndLeavesNothing) {
     SCOPED_TRACE(c.what);
     CliWorld world;
     WriteFileBytes(world.file("in.pgm"), GreyRamp(kLargeSide, kLargeSide));
-    ProgramSpec spec = world.Spec({"--memory-limit", "0", world.file("in.pgm"), world.file("out.pgm")});
-    if (c.scratchImpossible) spec.setEnv[0].second = world.file("in.pgm") + "/scratch";
-    spec.fileSizeLimit = c.fileSizeLimit;
-    ProgramResult r = testsupport::RunProgram(spec);
+    ProgramSpec launch = world.Launch({"--memory-limit", "0", world.file("in.pgm"), world.file("out.pgm")});
+    if (c.scratchImpossible) launch.setEnv[0].second = world.file("in.pgm") + "/scratch";
+    launch.fileSizeLimit = c.fileSizeLimit;
+    ProgramResult r = testsupport::RunProgram(launch);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" ("), std::string::npos) << r.err;
@@ -286,9 +286,9 @@ TEST(CommandLine, AnOutputThatCannotBeWrittenWholeLeavesNoFile) {
   CliWorld world;
   WriteFileBytes(world.file("in.pgm"), GreyRamp(kLargeSide, kLargeSide));
   WriteFileBytes(world.file("out.pgm"), "previous");
-  ProgramSpec spec = world.Spec({world.file("in.pgm"), world.file("out.pgm")});
-  spec.fileSizeLimit = kFileSizeLimit;
-  ProgramResult r = testsupport::RunProgram(spec);
+  ProgramSpec launch = world.Launch({world.file("in.pgm"), world.file("out.pgm")});
+  launch.fileSizeLimit = kFileSizeLimit;
+  ProgramResult r = testsupport::RunProgram(launch);
   EXPECT_EQ(r.exitCode, 2);
   // The run itself went through: the filter's levels come first.
   EXPECT_EQ(r.err,
@@ -313,10 +313,10 @@ TEST(CommandLine, TheProgressBarIsDrawnOnATerminalUnlessQuiet) {
     int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
 
-    ProgramSpec spec = quiet ? world.Spec({"-q", world.file("in.pgm"), world.file("out.pgm")})
-                             : world.Spec({world.file("in.pgm"), world.file("out.pgm")});
-    spec.stderrPath = terminal;
-    ProgramResult r = testsupport::RunProgram(spec);
+    ProgramSpec launch = quiet ? world.Launch({"-q", world.file("in.pgm"), world.file("out.pgm")})
+                             : world.Launch({world.file("in.pgm"), world.file("out.pgm")});
+    launch.stderrPath = terminal;
+    ProgramResult r = testsupport::RunProgram(launch);
     EXPECT_EQ(r.exitCode, 0);
 
     fcntl(master, F_SETFL, O_NONBLOCK);

@@ -128,18 +128,18 @@ TEST(PrefsThroughRuns, TheFolderIsTheOptionThenTessivarPrefsThenXdgConfigHomeThe
     std::vector<std::string> args = {"-q"};
     if (c.option) args.insert(args.end(), {"--prefs-dir", root.file("option/prefs")});
     args.insert(args.end(), {Photo(), world.file("out.pgm")});
-    ProgramSpec spec = world.Spec(args);
-    spec.setEnv = {{"TMPDIR", world.scratch.path()}, {"HOME", root.file("home")}};
+    ProgramSpec launch = world.Launch(args);
+    launch.setEnv = {{"TMPDIR", world.scratch.path()}, {"HOME", root.file("home")}};
     if (c.prefsVariable)
-      spec.setEnv.push_back({"TESSIVAR_PREFS", root.file("variable/prefs")});
+      launch.setEnv.push_back({"TESSIVAR_PREFS", root.file("variable/prefs")});
     else
-      spec.unsetEnv.push_back("TESSIVAR_PREFS");
+      launch.unsetEnv.push_back("TESSIVAR_PREFS");
     if (std::string(c.xdg).empty())
-      spec.unsetEnv.push_back("XDG_CONFIG_HOME");
+      launch.unsetEnv.push_back("XDG_CONFIG_HOME");
     else
-      spec.setEnv.push_back({"XDG_CONFIG_HOME", std::string(c.xdg) == "root" ? root.file("xdg") : c.xdg});
+      launch.setEnv.push_back({"XDG_CONFIG_HOME", std::string(c.xdg) == "root" ? root.file("xdg") : c.xdg});
 
-    ProgramResult r = testsupport::RunProgram(spec);
+    ProgramResult r = testsupport::RunProgram(launch);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const std::string& folder : candidates) {
       SCOPED_TRACE(folder);

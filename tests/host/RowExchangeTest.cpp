@@ -216,10 +216,10 @@ TEST(HostSessionRecord, IsFilledFromTheDocument) {
   // The document's file, named as the plug-in names files.
   ASSERT_NE(fr->documentInfo, nullptr);
   ASSERT_NE(fr->documentInfo->fileSpec, nullptr);
-  const FSSpec* spec = fr->documentInfo->fileSpec;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]), "some/image.pgm");
+  const FSSpec* fileRef = fr->documentInfo->fileSpec;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fileRef->name + 1), fileRef->name[0]), "some/image.pgm");
   char folder[1024];
-  ASSERT_TRUE(TBPathForDirID(spec->parID, folder, sizeof folder));
+  ASSERT_TRUE(TBPathForDirID(fileRef->parID, folder, sizeof folder));
   EXPECT_EQ(std::string(folder), dir.path());
 }
 

@@ -10,7 +10,7 @@
 
 #include "log/HTMLLog.h"
 #include "tests/support/Fixtures.h"
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 
 namespace logtest {
 

@@ -36,11 +36,11 @@ TEST(OutputsRunTest, AContourRunWithAnOutputPathLeavesTheFileAndThePageAlone) {
   stat(files.file("Out.txt").c_str(), &fileBefore);
   stat(files.file("Out/index.html").c_str(), &pageBefore);
 
-  testsupport::ProgramSpec spec;
-  spec.args = {TESSIVAR_CLI_PATH, "-q", std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm",
+  testsupport::ProgramSpec launch;
+  launch.args = {TESSIVAR_CLI_PATH, "-q", std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm",
                files.file("out.ppm")};
-  spec.setEnv = {{"TESSIVAR_PREFS", prefs.path()}, {"TMPDIR", scratch.path()}, {"TESSIVAR_VOLUME", "Disk"}};
-  testsupport::ProgramResult result = testsupport::RunProgram(spec);
+  launch.setEnv = {{"TESSIVAR_PREFS", prefs.path()}, {"TMPDIR", scratch.path()}, {"TESSIVAR_VOLUME", "Disk"}};
+  testsupport::ProgramResult result = testsupport::RunProgram(launch);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   EXPECT_EQ(ReadFileBytes(files.file("Out.txt")), line);

@@ -18,7 +18,7 @@
 #include "settings/KeyNames.h"
 #include "tests/support/Fixtures.h"
 #include "toolbox/DateTime.h"
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 #include "toolbox/Resources.h"
 #include "util/Strings.h"
 

@@ -13,19 +13,19 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-ProgramSpec CliWorld::Spec(const std::vector<std::string>& args) const {
-  ProgramSpec spec;
-  spec.args.push_back(TESSIVAR_CLI_PATH);
-  for (const auto& a : args) spec.args.push_back(a);
-  spec.setEnv = {{"TMPDIR", scratch.path()}, {"TESSIVAR_PREFS", prefs.path()}};
+ProgramSpec CliWorld::Launch(const std::vector<std::string>& args) const {
+  ProgramSpec launch;
+  launch.args.push_back(TESSIVAR_CLI_PATH);
+  for (const auto& a : args) launch.args.push_back(a);
+  launch.setEnv = {{"TMPDIR", scratch.path()}, {"TESSIVAR_PREFS", prefs.path()}};
   // The command line runs as on a machine without a window system, so a
   // developer's desktop does not change what the tests see.
-  spec.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-  return spec;
+  launch.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  return launch;
 }
 
-ProgramSpec CliWorld::Spec(std::initializer_list<std::string> args) const {
-  return Spec(std::vector<std::string>(args));
+ProgramSpec CliWorld::Launch(std::initializer_list<std::string> args) const {
+  return Launch(std::vector<std::string>(args));
 }
 
 std::string CliWorld::prefsFile() const { return prefs.file("ZEPKpref"); }

@@ -22,10 +22,10 @@ struct CliWorld {
 
   // The program with these arguments, TMPDIR and TESSIVAR_PREFS set to the
   // world's folders.
-  ProgramSpec Spec(std::initializer_list<std::string> args) const;
-  ProgramSpec Spec(const std::vector<std::string>& args) const;
-  ProgramResult Run(std::initializer_list<std::string> args) const { return RunProgram(Spec(args)); }
-  ProgramResult Run(const std::vector<std::string>& args) const { return RunProgram(Spec(args)); }
+  ProgramSpec Launch(std::initializer_list<std::string> args) const;
+  ProgramSpec Launch(const std::vector<std::string>& args) const;
+  ProgramResult Run(std::initializer_list<std::string> args) const { return RunProgram(Launch(args)); }
+  ProgramResult Run(const std::vector<std::string>& args) const { return RunProgram(Launch(args)); }
   std::string file(const std::string& name) const { return files.file(name); }
   std::string prefsFile() const;  // the shared preferences file in the world's folder
 };

@@ -28,28 +28,28 @@ std::string TempOutputPath(const char* what) {
   return pattern;
 }
 
-std::vector<std::string> ChildEnvironment(const ProgramSpec& spec) {
+std::vector<std::string> ChildEnvironment(const ProgramSpec& launch) {
   std::vector<std::string> env;
   for (char** e = environ; *e; e++) {
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('='));
     bool replaced = false;
-    for (const auto& kv : spec.setEnv) replaced |= kv.first == name;
-    for (const auto& u : spec.unsetEnv) replaced |= u == name;
+    for (const auto& kv : launch.setEnv) replaced |= kv.first == name;
+    for (const auto& u : launch.unsetEnv) replaced |= u == name;
     if (!replaced) env.push_back(entry);
   }
-  for (const auto& kv : spec.setEnv) env.push_back(kv.first + "=" + kv.second);
+  for (const auto& kv : launch.setEnv) env.push_back(kv.first + "=" + kv.second);
   return env;
 }
 
 }  // namespace
 
-Program::Program(const ProgramSpec& spec) {
+Program::Program(const ProgramSpec& launch) {
   outPath_ = TempOutputPath("stdout");
   errPath_ = TempOutputPath("stderr");
-  std::vector<std::string> env = ChildEnvironment(spec);
+  std::vector<std::string> env = ChildEnvironment(launch);
   std::vector<char*> argv, envp;
-  for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
@@ -60,14 +60,14 @@ Program::Program(const ProgramSpec& spec) {
     // Only async-signal-safe calls from here to exec.
     int in = open("/dev/null", O_RDONLY);
     int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
-    int err = spec.stderrPath.empty() ? open(errPath_.c_str(), O_WRONLY | O_TRUNC)
-                                      : open(spec.stderrPath.c_str(), O_WRONLY | O_NOCTTY);
+    int err = launch.stderrPath.empty() ? open(errPath_.c_str(), O_WRONLY | O_TRUNC)
+                                      : open(launch.stderrPath.c_str(), O_WRONLY | O_NOCTTY);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (spec.fileSizeLimit >= 0) {
-      struct rlimit limit = {rlim_t(spec.fileSizeLimit), rlim_t(spec.fileSizeLimit)};
+    if (launch.fileSizeLimit >= 0) {
+      struct rlimit limit = {rlim_t(launch.fileSizeLimit), rlim_t(launch.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
       // Past the limit a write then fails with EFBIG instead of ending the child.
       signal(SIGXFSZ, SIG_IGN);
@@ -99,8 +99,8 @@ ProgramResult Program::Wait() {
   return result;
 }
 
-ProgramResult RunProgram(const ProgramSpec& spec) {
-  Program program(spec);
+ProgramResult RunProgram(const ProgramSpec& launch) {
+  Program program(launch);
   return program.Wait();
 }
 

@@ -30,7 +30,7 @@ struct ProgramResult {
 // collects them.
 class Program {
  public:
-  explicit Program(const ProgramSpec& spec);
+  explicit Program(const ProgramSpec& launch);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -43,6 +43,6 @@ class Program {
   std::string errPath_;
 };
 
-ProgramResult RunProgram(const ProgramSpec& spec);
+ProgramResult RunProgram(const ProgramSpec& launch);
 
 }  // namespace testsupport

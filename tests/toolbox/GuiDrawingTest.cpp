@@ -219,6 +219,11 @@ TEST_F(DrawingTest, TextMovesThePenByItsWidthAndInksAboveTheBaseline) {
   for (int y = 0; y < 14; ++y)
     for (int x = 1; x < kWidth; ++x) inked = inked || PixelOf(world_, x, y).r < 128;
   EXPECT_TRUE(inked);
+  // Black ink on white blends every channel alike: no colour fringes.
+  for (const RGB& px : AllPixels()) {
+    EXPECT_EQ(px.r, px.g);
+    EXPECT_EQ(px.g, px.b);
+  }
 }
 
 TEST(GWorlds, AreRefusedForOtherDepthsEmptyBoundsAndShortMemory) {

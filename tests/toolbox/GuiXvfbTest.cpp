@@ -127,10 +127,10 @@ class ScopedEnv {
 
 testsupport::ProgramResult RunTool(const std::string& display, std::vector<std::string> args) {
   args[0] = FindProgram(args[0]);
-  testsupport::ProgramSpec spec;
-  spec.args = args;
-  spec.setEnv = {{"DISPLAY", display}};
-  return testsupport::RunProgram(spec);
+  testsupport::ProgramSpec launch;
+  launch.args = args;
+  launch.setEnv = {{"DISPLAY", display}};
+  return testsupport::RunProgram(launch);
 }
 
 // A screen dump as xwd writes it: a big-endian header, the colour map, then
@@ -209,13 +209,13 @@ TEST(SdlWindowUnderXvfb, ShowsTheDialogAndClosesWithTheButtonClicked) {
     ASSERT_GT(n, 0);
     self[n] = 0;
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    testsupport::ProgramSpec spec;
-    spec.args = {self, std::string("--gtest_filter=") + kTestName};
-    spec.setEnv = {{"DISPLAY", server.display()},
+    testsupport::ProgramSpec launch;
+    launch.args = {self, std::string("--gtest_filter=") + kTestName};
+    launch.setEnv = {{"DISPLAY", server.display()},
                    {kChildVariable, "1"},
                    {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}};
-    spec.unsetEnv = {"SDL_VIDEODRIVER"};
-    testsupport::ProgramResult result = testsupport::RunProgram(spec);
+    launch.unsetEnv = {"SDL_VIDEODRIVER"};
+    testsupport::ProgramResult result = testsupport::RunProgram(launch);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
     return;

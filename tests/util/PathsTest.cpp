@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/support/Fixtures.h"
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 #include "toolbox/Files.h"
 #include "toolbox/TestHooks.h"
 #include "util/Strings.h"
@@ -47,10 +47,10 @@ class PathsTest : public ::testing::Test {
 };
 
 TEST_F(PathsTest, AFileInAFolderReadsBackVolumeFirst) {
-  FSSpec spec;
-  CStringToFSSpec((logs + "Run.txt").c_str(), &spec);
+  FSSpec fileRef;
+  CStringToFSSpec((logs + "Run.txt").c_str(), &fileRef);
   char path[kCStringBufferSize];
-  FSSpecToCString(&spec, path, sizeof path);
+  FSSpecToCString(&fileRef, path, sizeof path);
   EXPECT_EQ(std::string(path), logs + "Run.txt");
 }
 
@@ -101,22 +101,22 @@ TEST_F(PathsTest, AFolderThatDoesNotFitIsLeftOff) {
 }
 
 TEST_F(PathsTest, AFileNameThatDoesNotFitIsCutAndEndsInTheEllipsis) {
-  FSSpec spec;
-  CStringToFSSpec((logs + "Twelve_chars").c_str(), &spec);
-  ASSERT_EQ(spec.name[0], 12);
+  FSSpec fileRef;
+  CStringToFSSpec((logs + "Twelve_chars").c_str(), &fileRef);
+  ASSERT_EQ(fileRef.name[0], 12);
   // As a 20-byte buffer after a 10-character folder path: 8 characters of
   // the name, the ellipsis and the zero fill the buffer exactly.
   int32_t p = int32_t(logs.size());
   char path[kCStringBufferSize];
   std::memset(path, '*', sizeof path);
-  FSSpecToCString(&spec, path, p + 10);
+  FSSpecToCString(&fileRef, path, p + 10);
   EXPECT_EQ(std::string(path), logs + "Twelve_c\xC9");
   EXPECT_EQ(int32_t(std::strlen(path)), p + 9);
   EXPECT_EQ(path[p + 10], '*');  // nothing past the buffer
 
-  FSSpecToCString(&spec, path, p + 13);  // room for all 12 and the zero
+  FSSpecToCString(&fileRef, path, p + 13);  // room for all 12 and the zero
   EXPECT_EQ(std::string(path), logs + "Twelve_chars");
-  FSSpecToCString(&spec, path, p + 12);  // one short: 10 characters and the ellipsis
+  FSSpecToCString(&fileRef, path, p + 12);  // one short: 10 characters and the ellipsis
   EXPECT_EQ(std::string(path), logs + "Twelve_cha\xC9");
 }
 
@@ -195,11 +195,11 @@ TEST_F(PathsTest, CreateRefusesAnExistingFileAndDeleteRemovesIt) {
 }
 
 TEST_F(PathsTest, ANullPathIsTheEmptyNameInTheRootAndIsRefused) {
-  FSSpec spec;
-  CStringToFSSpec(nullptr, &spec);
-  EXPECT_EQ(spec.vRefNum, -1);
-  EXPECT_EQ(spec.parID, 2);
-  EXPECT_EQ(spec.name[0], 0);
+  FSSpec fileRef;
+  CStringToFSSpec(nullptr, &fileRef);
+  EXPECT_EQ(fileRef.vRefNum, -1);
+  EXPECT_EQ(fileRef.parID, 2);
+  EXPECT_EQ(fileRef.name[0], 0);
   int16_t refNum = 0;
   int32_t lines = 0;
   EXPECT_EQ(FSOpenPath(nullptr, &refNum), bdNamErr);

@@ -2,7 +2,7 @@
 // references, the swap of '/' and ':' inside names, refused names and other
 // volumes, folder creation, the catalogue request by folder ID, and the
 // mapping between colon and POSIX paths.
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,7 +32,7 @@ struct PName {
   Str255 bytes;
 };
 
-std::string Name(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
+std::string Name(const FSSpec& fileRef) { return std::string(reinterpret_cast<const char*>(fileRef.name + 1), fileRef.name[0]); }
 
 // The temporary folder as a colon path on the volume "Disk".
 class FileSpecsTest : public ::testing::Test {
@@ -46,8 +46,8 @@ class FileSpecsTest : public ::testing::Test {
   }
   void TearDown() override { TBSetRootVolumeName(nullptr); }
 
-  OSErr Make(const std::string& path, FSSpec* spec, long from = 0) {
-    return FSMakeFSSpec(from ? kTBRootVRefNum : 0, from, PName(path), spec);
+  OSErr Make(const std::string& path, FSSpec* fileRef, long from = 0) {
+    return FSMakeFSSpec(from ? kTBRootVRefNum : 0, from, PName(path), fileRef);
   }
 
   TempDir dir;
@@ -58,30 +58,30 @@ class FileSpecsTest : public ::testing::Test {
 TEST_F(FileSpecsTest, AFullColonPathNamesTheFileInItsFolder) {
   WriteFileBytes(dir.file("Run.txt"), "x");
   EXPECT_EQ(base.substr(0, 5), "Disk:");
-  FSSpec spec;
-  EXPECT_EQ(Make(base + "Run.txt", &spec), noErr);
-  EXPECT_EQ(spec.vRefNum, kTBRootVRefNum);
-  EXPECT_EQ(spec.parID, dirID);
-  EXPECT_EQ(Name(spec), "Run.txt");
+  FSSpec fileRef;
+  EXPECT_EQ(Make(base + "Run.txt", &fileRef), noErr);
+  EXPECT_EQ(fileRef.vRefNum, kTBRootVRefNum);
+  EXPECT_EQ(fileRef.parID, dirID);
+  EXPECT_EQ(Name(fileRef), "Run.txt");
   // Volume names ignore case, as on the original system.
-  EXPECT_EQ(Make("dISK" + base.substr(4) + "Run.txt", &spec), noErr);
-  EXPECT_EQ(spec.parID, dirID);
+  EXPECT_EQ(Make("dISK" + base.substr(4) + "Run.txt", &fileRef), noErr);
+  EXPECT_EQ(fileRef.parID, dirID);
 }
 
 TEST_F(FileSpecsTest, AMissingFileStillGivesAReferenceToCreateItWith) {
-  FSSpec spec;
-  EXPECT_EQ(Make(base + "new.txt", &spec), fnfErr);
-  EXPECT_EQ(spec.parID, dirID);
-  EXPECT_EQ(FSpCreate(&spec, FourCC('t', 't', 'x', 't'), FourCC('T', 'E', 'X', 'T'), -2), noErr);
+  FSSpec fileRef;
+  EXPECT_EQ(Make(base + "new.txt", &fileRef), fnfErr);
+  EXPECT_EQ(fileRef.parID, dirID);
+  EXPECT_EQ(FSpCreate(&fileRef, FourCC('t', 't', 'x', 't'), FourCC('T', 'E', 'X', 'T'), -2), noErr);
   EXPECT_TRUE(FileExists(dir.file("new.txt")));
-  EXPECT_EQ(FSpCreate(&spec, 0, 0, -2), dupFNErr);
+  EXPECT_EQ(FSpCreate(&fileRef, 0, 0, -2), dupFNErr);
   int16_t refNum = 0;
-  EXPECT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &refNum), noErr);
+  EXPECT_EQ(FSpOpenDF(&fileRef, fsRdWrPerm, &refNum), noErr);
   long count = 3;
   EXPECT_EQ(FSWrite(refNum, &count, "abc"), noErr);
   FSClose(refNum);
   EXPECT_EQ(ReadFileBytes(dir.file("new.txt")), "abc");
-  EXPECT_EQ(FSpDelete(&spec), noErr);
+  EXPECT_EQ(FSpDelete(&fileRef), noErr);
   EXPECT_FALSE(FileExists(dir.file("new.txt")));
 }
 
@@ -115,11 +115,11 @@ TEST_F(FileSpecsTest, PathsAreResolvedOrRefusedByTheirForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FSSpec spec;
-    EXPECT_EQ(Make(c.path, &spec, c.from), c.result);
+    FSSpec fileRef;
+    EXPECT_EQ(Make(c.path, &fileRef, c.from), c.result);
     if (c.result == noErr) {
-      EXPECT_EQ(spec.parID, c.parID);
-      EXPECT_EQ(Name(spec), c.name);
+      EXPECT_EQ(fileRef.parID, c.parID);
+      EXPECT_EQ(Name(fileRef), c.name);
     }
   }
 }
@@ -139,31 +139,31 @@ TEST_F(FileSpecsTest, AReferenceThatCouldNotBeMadeStillAnswersWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    FSSpec spec;
-    EXPECT_EQ(Make(c.path, &spec, c.path[0] == ':' ? dirID : 0), c.result);
+    FSSpec fileRef;
+    EXPECT_EQ(Make(c.path, &fileRef, c.path[0] == ':' ? dirID : 0), c.result);
     int16_t refNum = 0;
-    EXPECT_EQ(FSpOpenDF(&spec, fsRdPerm, &refNum), c.result);
-    EXPECT_EQ(FSpDirCreate(&spec, -1, nullptr), c.result);
+    EXPECT_EQ(FSpOpenDF(&fileRef, fsRdPerm, &refNum), c.result);
+    EXPECT_EQ(FSpDirCreate(&fileRef, -1, nullptr), c.result);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(FileSpecsTest, ASlashInANameIsAColonInThePosixName) {
-  FSSpec spec;
-  EXPECT_EQ(Make(base + "a/b", &spec), fnfErr);
-  EXPECT_EQ(Name(spec), "a/b");
-  ASSERT_EQ(FSpCreate(&spec, 0, 0, -2), noErr);
+  FSSpec fileRef;
+  EXPECT_EQ(Make(base + "a/b", &fileRef), fnfErr);
+  EXPECT_EQ(Name(fileRef), "a/b");
+  ASSERT_EQ(FSpCreate(&fileRef, 0, 0, -2), noErr);
   EXPECT_TRUE(FileExists(dir.file("a:b")));
 }
 
 TEST_F(FileSpecsTest, TheVolumeAloneIsTheRootAboveWhichNothingIs) {
-  FSSpec spec;
-  EXPECT_EQ(Make("Disk:", &spec), noErr);
-  EXPECT_EQ(spec.parID, fsRtParID);
-  EXPECT_EQ(Name(spec), "Disk");
-  EXPECT_EQ(FSpDirCreate(&spec, -1, nullptr), dupFNErr);
+  FSSpec fileRef;
+  EXPECT_EQ(Make("Disk:", &fileRef), noErr);
+  EXPECT_EQ(fileRef.parID, fsRtParID);
+  EXPECT_EQ(Name(fileRef), "Disk");
+  EXPECT_EQ(FSpDirCreate(&fileRef, -1, nullptr), dupFNErr);
   int16_t refNum = 5;
-  EXPECT_EQ(FSpOpenDF(&spec, fsRdPerm, &refNum), fnfErr);
+  EXPECT_EQ(FSpOpenDF(&fileRef, fsRdPerm, &refNum), fnfErr);
   EXPECT_EQ(refNum, 0);
 }
 
@@ -172,25 +172,25 @@ TEST_F(FileSpecsTest, TheDefaultFolderIsTheWorkingFolder) {
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   WriteFileBytes(dir.file("here"), "");
-  FSSpec spec;
-  OSErr err = Make("here", &spec);
+  FSSpec fileRef;
+  OSErr err = Make("here", &fileRef);
   ASSERT_EQ(chdir(saved), 0);
   EXPECT_EQ(err, noErr);
-  EXPECT_EQ(spec.parID, dirID);
+  EXPECT_EQ(fileRef.parID, dirID);
 }
 
 TEST_F(FileSpecsTest, FolderCreationGivesTheNewIDAndRefusesAnExistingName) {
-  FSSpec spec;
-  ASSERT_EQ(Make(base + "Logs:", &spec), fnfErr);
+  FSSpec fileRef;
+  ASSERT_EQ(Make(base + "Logs:", &fileRef), fnfErr);
   long created = 0;
-  EXPECT_EQ(FSpDirCreate(&spec, -1, &created), noErr);
+  EXPECT_EQ(FSpDirCreate(&fileRef, -1, &created), noErr);
   EXPECT_EQ(created, TBDirIDForPath(dir.file("Logs").c_str()));
   struct stat info;
   ASSERT_EQ(stat(dir.file("Logs").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
-  EXPECT_EQ(FSpDirCreate(&spec, -1, nullptr), dupFNErr);
-  ASSERT_EQ(Make(base + "no:Logs:", &spec), dirNFErr);
-  EXPECT_EQ(FSpDirCreate(&spec, -1, nullptr), dirNFErr);
+  EXPECT_EQ(FSpDirCreate(&fileRef, -1, nullptr), dupFNErr);
+  ASSERT_EQ(Make(base + "no:Logs:", &fileRef), dirNFErr);
+  EXPECT_EQ(FSpDirCreate(&fileRef, -1, nullptr), dirNFErr);
 }
 
 TEST_F(FileSpecsTest, CatalogueRequestsNameAFolderAndItsParent) {
@@ -260,8 +260,8 @@ TEST_F(FileSpecsTest, TheVolumeNameIsASettingWithAnEnvironmentFallback) {
   EXPECT_STREQ(TBRootVolumeName(), kTBDefaultVolumeName);
   setenv("TESSIVAR_VOLUME", "Work", 1);
   EXPECT_STREQ(TBRootVolumeName(), "Work");
-  FSSpec spec;
-  EXPECT_EQ(Make("Work:", &spec), noErr);
+  FSSpec fileRef;
+  EXPECT_EQ(Make("Work:", &fileRef), noErr);
   if (old)
     setenv("TESSIVAR_VOLUME", saved.c_str(), 1);
   else
@@ -270,13 +270,13 @@ TEST_F(FileSpecsTest, TheVolumeNameIsASettingWithAnEnvironmentFallback) {
 
 TEST_F(FileSpecsTest, AHostNamesADocumentByItsPosixPath) {
   WriteFileBytes(dir.file("photo:1.ppm"), "P6");
-  FSSpec spec;
-  EXPECT_EQ(TBFSSpecForPOSIXPath(dir.file("photo:1.ppm").c_str(), &spec), noErr);
-  EXPECT_EQ(spec.parID, dirID);
-  EXPECT_EQ(Name(spec), "photo/1.ppm");
-  EXPECT_EQ(TBFSSpecForPOSIXPath(dir.file("gone.ppm").c_str(), &spec), fnfErr);
-  EXPECT_EQ(Name(spec), "gone.ppm");
-  EXPECT_EQ(TBFSSpecForPOSIXPath("/", &spec), bdNamErr);
+  FSSpec fileRef;
+  EXPECT_EQ(TBFSSpecForPOSIXPath(dir.file("photo:1.ppm").c_str(), &fileRef), noErr);
+  EXPECT_EQ(fileRef.parID, dirID);
+  EXPECT_EQ(Name(fileRef), "photo/1.ppm");
+  EXPECT_EQ(TBFSSpecForPOSIXPath(dir.file("gone.ppm").c_str(), &fileRef), fnfErr);
+  EXPECT_EQ(Name(fileRef), "gone.ppm");
+  EXPECT_EQ(TBFSSpecForPOSIXPath("/", &fileRef), bdNamErr);
 }
 
 }  // namespace

@@ -43,14 +43,14 @@ extern "C" {
 // way is missing, nsvErr for another volume, bdNamErr for a name refused.
 // The path naming the volume alone gives the root: parent fsRtParID, the
 // volume's name. An empty path names the folder vRefNum/dirID itself.
-OSErr FSMakeFSSpec(int16_t vRefNum, long dirID, ConstStr255Param fileName, FSSpec* spec);
+OSErr FSMakeFSSpec(int16_t vRefNum, long dirID, ConstStr255Param fileName, FSSpec* fileRef);
 
-OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum);
-OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, int16_t scriptTag);
-OSErr FSpDelete(const FSSpec* spec);
+OSErr FSpOpenDF(const FSSpec* fileRef, int8_t permission, int16_t* refNum);
+OSErr FSpCreate(const FSSpec* fileRef, OSType creator, OSType fileType, int16_t scriptTag);
+OSErr FSpDelete(const FSSpec* fileRef);
 // dupFNErr when anything of that name exists; the new folder's ID goes to
 // createdDirID when that is not null.
-OSErr FSpDirCreate(const FSSpec* spec, int16_t scriptTag, long* createdDirID);
+OSErr FSpDirCreate(const FSSpec* fileRef, int16_t scriptTag, long* createdDirID);
 
 // Catalogue information of the folder pb->ioDrDirID (with ioFDirIndex -1):
 // its name, its own ID and its parent's. dirNFErr for an ID never handed
@@ -73,6 +73,6 @@ bool TBPOSIXPathFromColon(const char* colonPath, char* posixPath, size_t size);
 // The reference of a file named by a POSIX path (relative paths from the
 // working folder), for hosts that hand the plug-in a document's file.
 // bdNamErr for the root or a name longer than 255 bytes.
-OSErr TBFSSpecForPOSIXPath(const char* posixPath, FSSpec* spec);
+OSErr TBFSSpecForPOSIXPath(const char* posixPath, FSSpec* fileRef);
 
 }  // extern "C"

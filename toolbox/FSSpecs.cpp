@@ -2,7 +2,7 @@
 // their text against a starting folder, folders get their IDs from the
 // registry of Files.h, and files are then reached through the calls by
 // folder ID and name.
-#include "toolbox/FileSpecs.h"
+#include "toolbox/FSSpecs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,59 +198,59 @@ bool PutCString(const std::string& text, char* out, size_t size) {
 
 extern "C" {
 
-OSErr FSMakeFSSpec(int16_t vRefNum, long dirID, ConstStr255Param fileName, FSSpec* spec) {
-  if (!spec || !fileName) return paramErr;
-  spec->vRefNum = kTBRootVRefNum;
-  spec->parID = 0;
-  spec->name[0] = 0;
+OSErr FSMakeFSSpec(int16_t vRefNum, long dirID, ConstStr255Param fileName, FSSpec* fileRef) {
+  if (!fileRef || !fileName) return paramErr;
+  fileRef->vRefNum = kTBRootVRefNum;
+  fileRef->parID = 0;
+  fileRef->name[0] = 0;
   Target target;
   OSErr err = ParseColonPath(vRefNum, dirID, std::string(reinterpret_cast<const char*>(fileName + 1), fileName[0]),
                              true, &target);
   if (err == nsvErr || err == dirNFErr) {
-    if (err == nsvErr) spec->vRefNum = kNoSuchVolume;
-    if (err == dirNFErr) spec->parID = kNoSuchFolder;
-    PutName(LastColonName(std::string(reinterpret_cast<const char*>(fileName + 1), fileName[0])), spec->name);
+    if (err == nsvErr) fileRef->vRefNum = kNoSuchVolume;
+    if (err == dirNFErr) fileRef->parID = kNoSuchFolder;
+    PutName(LastColonName(std::string(reinterpret_cast<const char*>(fileName + 1), fileName[0])), fileRef->name);
   }
   if (err != noErr) return err;
   if (target.isRoot) {
-    spec->parID = fsRtParID;
-    PutName(VolumeName(), spec->name);
+    fileRef->parID = fsRtParID;
+    PutName(VolumeName(), fileRef->name);
     return noErr;
   }
-  spec->parID = TBDirIDForPath(target.folder.c_str());
-  PutName(MacName(target.name), spec->name);
+  fileRef->parID = TBDirIDForPath(target.folder.c_str());
+  PutName(MacName(target.name), fileRef->name);
   if (target.throughMissing || !IsFolder(target.folder)) return dirNFErr;
   struct stat info;
   if (lstat(Join(target.folder, target.name).c_str(), &info) == 0) return noErr;
   return toolbox::FileErrorFromErrno(errno, Join(target.folder, target.name));
 }
 
-OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum) {
-  if (!spec) return paramErr;
-  if (spec->parID == fsRtParID) {
+OSErr FSpOpenDF(const FSSpec* fileRef, int8_t permission, int16_t* refNum) {
+  if (!fileRef) return paramErr;
+  if (fileRef->parID == fsRtParID) {
     if (refNum) *refNum = 0;
     return fnfErr;  // the volume is a folder, not a file
   }
-  return HOpenDF(spec->vRefNum, spec->parID, spec->name, permission, refNum);
+  return HOpenDF(fileRef->vRefNum, fileRef->parID, fileRef->name, permission, refNum);
 }
 
-OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, int16_t) {
-  if (!spec) return paramErr;
-  if (spec->parID == fsRtParID) return dupFNErr;
-  return HCreate(spec->vRefNum, spec->parID, spec->name, creator, fileType);
+OSErr FSpCreate(const FSSpec* fileRef, OSType creator, OSType fileType, int16_t) {
+  if (!fileRef) return paramErr;
+  if (fileRef->parID == fsRtParID) return dupFNErr;
+  return HCreate(fileRef->vRefNum, fileRef->parID, fileRef->name, creator, fileType);
 }
 
-OSErr FSpDelete(const FSSpec* spec) {
-  if (!spec) return paramErr;
-  if (spec->parID == fsRtParID) return permErr;
-  return HDelete(spec->vRefNum, spec->parID, spec->name);
+OSErr FSpDelete(const FSSpec* fileRef) {
+  if (!fileRef) return paramErr;
+  if (fileRef->parID == fsRtParID) return permErr;
+  return HDelete(fileRef->vRefNum, fileRef->parID, fileRef->name);
 }
 
-OSErr FSpDirCreate(const FSSpec* spec, int16_t, long* createdDirID) {
-  if (!spec) return paramErr;
-  if (spec->parID == fsRtParID) return dupFNErr;
+OSErr FSpDirCreate(const FSSpec* fileRef, int16_t, long* createdDirID) {
+  if (!fileRef) return paramErr;
+  if (fileRef->parID == fsRtParID) return dupFNErr;
   std::string path;
-  OSErr err = toolbox::ResolveFile(spec->vRefNum, spec->parID, spec->name, &path);
+  OSErr err = toolbox::ResolveFile(fileRef->vRefNum, fileRef->parID, fileRef->name, &path);
   if (err != noErr) return err;
   if (mkdir(path.c_str(), kNewFolderMode) != 0) return toolbox::FileErrorFromErrno(errno, path);
   if (createdDirID) *createdDirID = TBDirIDForPath(path.c_str());
@@ -304,16 +304,16 @@ bool TBPOSIXPathFromColon(const char* colonPath, char* posixPath, size_t size) {
   return PutCString(text, posixPath, size);
 }
 
-OSErr TBFSSpecForPOSIXPath(const char* posixPath, FSSpec* spec) {
-  if (!posixPath || !spec) return paramErr;
+OSErr TBFSSpecForPOSIXPath(const char* posixPath, FSSpec* fileRef) {
+  if (!posixPath || !fileRef) return paramErr;
   std::vector<std::string> names = PosixNames(posixPath);
   if (names.empty() || names.back().size() > kLongestName) return bdNamErr;
   std::string folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + names[i];
   if (folder.empty()) folder = "/";
-  spec->vRefNum = kTBRootVRefNum;
-  spec->parID = TBDirIDForPath(folder.c_str());
-  PutName(MacName(names.back()), spec->name);
+  fileRef->vRefNum = kTBRootVRefNum;
+  fileRef->parID = TBDirIDForPath(folder.c_str());
+  PutName(MacName(names.back()), fileRef->name);
   struct stat info;
   if (lstat(Join(folder, names.back()).c_str(), &info) == 0) return noErr;
   return toolbox::FileErrorFromErrno(errno, Join(folder, names.back()));
