@@ -13,6 +13,7 @@
 #include "host/imageio/ImageIO.h"
 #include "tests/support/CliWorld.h"
 #include "tests/support/ExpectedMarking.h"
+#include "tests/support/LoadedModule.h"
 #include "tests/support/Scripting.h"
 #include "toolbox/Folders.h"
 #include "toolbox/TestHooks.h"
@@ -106,21 +107,8 @@ const Driving kDrivings[] = {
     {"continue calls, scratch files", false, 0},
 };
 
-class PhotoRuns : public ::testing::Test {
+class PhotoRuns : public testsupport::LoadedModuleTest {
  protected:
-  void SetUp() override {
-    liveBefore_ = TBLiveBlockCount();
-    std::string error;
-    module_ = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
-    ASSERT_NE(module_, nullptr) << error;
-  }
-  void TearDown() override {
-    HostUnloadModule(module_);
-    TBSetTempMemoryLimit(-1);
-    TBRemoveScratchFolder();
-    EXPECT_EQ(TBLiveBlockCount(), liveBefore_);
-  }
-
   // Marks a copy of the photo with the levels replayed and checks the result
   // and the levels recorded.
   void ExpectMarked(const HostDocument& photo, const Levels& levels, const Driving& driving,
@@ -144,8 +132,6 @@ class PhotoRuns : public ::testing::Test {
   }
 
   testsupport::PrefsFolder prefs_;
-  long liveBefore_ = 0;
-  HostModule* module_ = nullptr;
   size_t blackSeen_ = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include "host/Host.h"
 #include "tests/support/ExpectedMarking.h"
+#include "tests/support/LoadedModule.h"
 #include "tests/support/PrefsFile.h"
 #include "tests/support/Scripting.h"
 #include "toolbox/Folders.h"
@@ -42,27 +43,13 @@ std::vector<int32_t> PrefsLevels(const std::string& file) {
   return levels;
 }
 
-class EndToEndRun : public ::testing::Test {
+class EndToEndRun : public testsupport::LoadedModuleTest {
  protected:
-  void SetUp() override {
-    liveBefore_ = TBLiveBlockCount();
-    std::string error;
-    module_ = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
-    ASSERT_NE(module_, nullptr) << error;
-  }
-  void TearDown() override {
-    HostUnloadModule(module_);
-    TBRemoveScratchFolder();
-    EXPECT_EQ(TBLiveBlockCount(), liveBefore_);
-  }
   // A run with kEarlierLevels, so that the preferences hold them.
   void RunEarlier() {
     HostDocument doc = MakeGrey(5, 5);
     ASSERT_EQ(RunSilently(module_, &doc, HostRunOptions{}, nullptr, kEarlierLevels), noErr);
   }
-
-  long liveBefore_ = 0;
-  HostModule* module_ = nullptr;
 };
 
 }  // namespace

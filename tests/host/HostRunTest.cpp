@@ -11,6 +11,7 @@
 #include "host/Host.h"
 #include "tests/support/ExpectedMarking.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/LoadedModule.h"
 #include "tests/support/Scripting.h"
 #include "toolbox/Folders.h"
 #include "toolbox/Memory.h"
@@ -44,27 +45,18 @@ HostDocument MakeSquare(int32_t size) {
   return doc;
 }
 
-class HostRun : public ::testing::Test {
+class HostRun : public testsupport::LoadedModuleTest {
  protected:
   void SetUp() override {
     TBSetPreferencesFolder(prefs_.path().c_str());
-    liveBefore_ = TBLiveBlockCount();
-    std::string error;
-    module_ = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
-    ASSERT_NE(module_, nullptr) << error;
+    LoadedModuleTest::SetUp();
   }
   void TearDown() override {
-    HostUnloadModule(module_);
-    TBSetTempMemoryLimit(-1);
-    TBFailAllocationAfter(0);
-    // The module's state block and every handle of every run are gone.
-    EXPECT_EQ(TBLiveBlockCount(), liveBefore_);
+    LoadedModuleTest::TearDown();
     TBSetPreferencesFolder(nullptr);
   }
 
   testsupport::TempDir prefs_;
-  long liveBefore_ = 0;
-  HostModule* module_ = nullptr;
 };
 
 }  // namespace

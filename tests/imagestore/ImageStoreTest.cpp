@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/PName.h"
 #include "toolbox/Files.h"
 #include "toolbox/Folders.h"
 #include "toolbox/Memory.h"
@@ -41,14 +42,7 @@ std::string ScratchFolder() {
 
 std::string ScratchFile(const char* name) { return ScratchFolder() + "/" + name; }
 
-struct PName {
-  explicit PName(const std::string& text) {
-    bytes[0] = uint8_t(text.size());
-    memcpy(bytes + 1, text.data(), text.size());
-  }
-  operator ConstStr255Param() const { return bytes; }
-  Str255 bytes;
-};
+using testsupport::PName;
 
 int32_t RowBytesOf(const NamedImage* image) { return int32_t(image->width) * image->bytesPerPixel; }
 

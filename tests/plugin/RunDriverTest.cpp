@@ -12,6 +12,7 @@
 #include "host/Host.h"
 #include "plugin/RunGlobals.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/LoadedModule.h"
 #include "tests/support/Scripting.h"
 #include "toolbox/Folders.h"
 #include "toolbox/Memory.h"
@@ -33,22 +34,16 @@ bool IsRow(const Rect& r, const Rect& filterRect, int32_t row) {
          r.right == filterRect.right;
 }
 
-class RunDriver : public ::testing::Test {
+class RunDriver : public testsupport::LoadedModuleTest {
  protected:
   void SetUp() override {
     TBSetPreferencesFolder(prefs_.path().c_str());
-    liveBefore_ = TBLiveBlockCount();
-    std::string error;
-    module_ = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
-    ASSERT_NE(module_, nullptr) << error;
+    LoadedModuleTest::SetUp();
   }
   void TearDown() override {
     HostCloseSession(session_);
     scripting_.reset();
-    HostUnloadModule(module_);
-    TBSetTempMemoryLimit(-1);
-    EXPECT_EQ(TBLiveBlockCount(), liveBefore_);
-    TBRemoveScratchFolder();
+    LoadedModuleTest::TearDown();
     TBSetPreferencesFolder(nullptr);
   }
 
@@ -72,8 +67,6 @@ class RunDriver : public ::testing::Test {
   }
 
   testsupport::TempDir prefs_;
-  long liveBefore_ = 0;
-  HostModule* module_ = nullptr;
   HostRunOptions options_;
   // For a session that reaches the processing call; it outlives the session.
   std::optional<testsupport::SilentScripting> scripting_;

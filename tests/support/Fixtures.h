@@ -1,6 +1,7 @@
 // Shared test fixtures: temporary folders and where the built programs are.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -23,5 +24,19 @@ class TempDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+
+// Sets (or, for a null value, clears) an environment variable and puts the
+// old state back when the object goes.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace testsupport

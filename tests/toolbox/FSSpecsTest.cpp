@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/PName.h"
 #include "toolbox/Files.h"
 
 namespace {
@@ -23,14 +24,7 @@ using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
-struct PName {
-  explicit PName(const std::string& text) {
-    bytes[0] = uint8_t(text.size());
-    memcpy(bytes + 1, text.data(), text.size());
-  }
-  operator ConstStr255Param() const { return bytes; }
-  Str255 bytes;
-};
+using testsupport::PName;
 
 std::string Name(const FSSpec& fileRef) { return std::string(reinterpret_cast<const char*>(fileRef.name + 1), fileRef.name[0]); }
 
@@ -254,18 +248,14 @@ TEST_F(FileSpecsTest, TheVolumeNameIsASettingWithAnEnvironmentFallback) {
   EXPECT_FALSE(TBSetRootVolumeName(""));
   EXPECT_STREQ(TBRootVolumeName(), "Disk");
   TBSetRootVolumeName(nullptr);
-  const char* old = getenv("TESSIVAR_VOLUME");
-  std::string saved = old ? old : "";
-  unsetenv("TESSIVAR_VOLUME");
-  EXPECT_STREQ(TBRootVolumeName(), kTBDefaultVolumeName);
-  setenv("TESSIVAR_VOLUME", "Work", 1);
+  {
+    testsupport::ScopedEnv unset("TESSIVAR_VOLUME", nullptr);
+    EXPECT_STREQ(TBRootVolumeName(), kTBDefaultVolumeName);
+  }
+  testsupport::ScopedEnv work("TESSIVAR_VOLUME", "Work");
   EXPECT_STREQ(TBRootVolumeName(), "Work");
   FSSpec fileRef;
   EXPECT_EQ(Make("Work:", &fileRef), noErr);
-  if (old)
-    setenv("TESSIVAR_VOLUME", saved.c_str(), 1);
-  else
-    unsetenv("TESSIVAR_VOLUME");
 }
 
 TEST_F(FileSpecsTest, AHostNamesADocumentByItsPosixPath) {

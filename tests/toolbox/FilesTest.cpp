@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/PName.h"
 #include "toolbox/Folders.h"
 #include "toolbox/TestHooks.h"
 
@@ -23,15 +24,7 @@ using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
-// A length-prefixed copy of a short name.
-struct PName {
-  explicit PName(const std::string& text) {
-    bytes[0] = uint8_t(text.size());
-    memcpy(bytes + 1, text.data(), text.size());
-  }
-  operator ConstStr255Param() const { return bytes; }
-  Str255 bytes;
-};
+using testsupport::PName;
 
 constexpr OSType kCreator = FourCC('t', 't', 'x', 't');
 constexpr OSType kType = FourCC('T', 'E', 'X', 'T');

@@ -17,31 +17,10 @@
 
 namespace {
 
+using testsupport::ScopedEnv;
 using testsupport::FileExists;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
-
-// Sets or clears an environment variable for one test and puts it back after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::string FolderOfID(long dirID) {
   char buffer[4096];

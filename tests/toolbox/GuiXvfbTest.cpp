@@ -27,6 +27,7 @@
 
 namespace {
 
+using testsupport::ScopedEnv;
 using testsupport::P;
 using testsupport::RGB;
 
@@ -99,30 +100,6 @@ class Xvfb {
  private:
   pid_t pid_ = -1;
   std::string display_;
-};
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
 };
 
 testsupport::ProgramResult RunTool(const std::string& display, std::vector<std::string> args) {

@@ -1,6 +1,8 @@
 // The current display: none until the host chooses one. Replacing it lets
 // the old one go first, then tells the new one about the open windows.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "toolbox/EventsPrivate.h"
 #include "toolbox/WindowsPrivate.h"
@@ -41,6 +43,13 @@ void ReplaceDisplay(std::unique_ptr<Display> display) {
   ResetEvents();
   const std::vector<WindowRef>& windows = WindowList();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) slot->WindowChanged(*it, WindowChange::kCreated);
+}
+
+void CopyReason(const std::string& text, char* out, size_t size) {
+  if (!out || size == 0) return;
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
 }
 
 }  // namespace tb

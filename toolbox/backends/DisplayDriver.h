@@ -2,7 +2,9 @@
 // headless (an event script and PNG snapshots) and a real window (SDL2).
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "toolbox/Display.h"
 #include "toolbox/Windows.h"
@@ -35,5 +37,9 @@ class Display {
 Display& CurrentDisplay();
 // The previous display is destroyed first, so it can let go of its windows.
 void ReplaceDisplay(std::unique_ptr<Display> display);
+
+// Puts a reason into a caller's buffer of size bytes, cut to fit and ended
+// with a zero; a null buffer or a size of 0 takes nothing.
+void CopyReason(const std::string& text, char* out, size_t size);
 
 }  // namespace tb

@@ -194,13 +194,6 @@ HeadlessDisplay* Headless() {
   return d.Kind() == kTBHeadlessDisplay ? static_cast<HeadlessDisplay*>(&d) : nullptr;
 }
 
-void CopyText(const std::string& text, char* out, size_t size) {
-  if (!out || size == 0) return;
-  size_t n = std::min(text.size(), size - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -214,14 +207,14 @@ Boolean TBSetEventScript(const char* text, int32_t* badLine, char* why, size_t w
   HeadlessDisplay* h = Headless();
   if (!h) {
     if (badLine) *badLine = 0;
-    CopyText("an event script needs the headless display", why, whySize);
+    tb::CopyReason("an event script needs the headless display", why, whySize);
     return false;
   }
   std::vector<tb::ScriptCommand> commands;
   tb::ScriptError error;
   if (!tb::ParseEventScript(text ? text : "", &commands, &error)) {
     if (badLine) *badLine = error.line;
-    CopyText(error.why, why, whySize);
+    tb::CopyReason(error.why, why, whySize);
     return false;
   }
   h->SetScript(std::move(commands));
@@ -242,7 +235,7 @@ Boolean TBEventScriptProblem(int32_t* line, char* why, size_t whySize) {
   HeadlessDisplay* h = Headless();
   if (!h || h->Problem().line == 0) return false;
   if (line) *line = h->Problem().line;
-  CopyText(h->Problem().why, why, whySize);
+  tb::CopyReason(h->Problem().why, why, whySize);
   return true;
 }
 

@@ -300,13 +300,6 @@ void QuitVideo() {
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
-void CopyText(const std::string& text, char* out, size_t size) {
-  if (!out || size == 0) return;
-  size_t n = std::min(text.size(), size - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -316,7 +309,7 @@ Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
   // stderr, before settling on an invisible driver; a driver named
   // explicitly is still tried.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
-    CopyText("no display: neither DISPLAY nor WAYLAND_DISPLAY is set", whyNot, whyNotSize);
+    tb::CopyReason("no display: neither DISPLAY nor WAYLAND_DISPLAY is set", whyNot, whyNotSize);
     return false;
   }
   // The host handles Ctrl-C itself, and a click on a window that is not yet
@@ -324,13 +317,13 @@ Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    CopyText(std::string("no display: ") + SDL_GetError(), whyNot, whyNotSize);
+    tb::CopyReason(std::string("no display: ") + SDL_GetError(), whyNot, whyNotSize);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsInvisibleDriver(driver)) {
-    CopyText(std::string("no display: SDL found only its '") + (driver ? driver : "none") + "' video driver", whyNot,
+    tb::CopyReason(std::string("no display: SDL found only its '") + (driver ? driver : "none") + "' video driver", whyNot,
              whyNotSize);
     QuitVideo();
     return false;
