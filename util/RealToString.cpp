@@ -1,5 +1,6 @@
 // The number format of the text writers: six significant digits, in fixed
-// form for magnitudes from 0.01 to 9999 and in scientific form otherwise.
+// form for magnitudes above 0.001 and below 10000 (decimal exponents -2 to 3,
+// counted towards zero) and in scientific form otherwise.
 // Digits are cut, not rounded, past the half-unit added to the sixth digit.
 #include <cmath>
 
