@@ -219,10 +219,10 @@ OSErr FSMakeFSSpec(int16_t vRefNum, long dirID, ConstStr255Param fileName, FSSpe
   }
   fileRef->parID = TBDirIDForPath(target.folder.c_str());
   PutName(MacName(target.name), fileRef->name);
-  if (target.throughMissing || !IsFolder(target.folder)) return dirNFErr;
+  if (target.throughMissing || !IsFolder(target.folder)) return fnfErr;
   struct stat info;
   if (lstat(Join(target.folder, target.name).c_str(), &info) == 0) return noErr;
-  return toolbox::FileErrorFromErrno(errno, Join(target.folder, target.name));
+  return toolbox::FileErrorFromErrno(errno);
 }
 
 OSErr FSpOpenDF(const FSSpec* fileRef, int8_t permission, int16_t* refNum) {
@@ -252,7 +252,7 @@ OSErr FSpDirCreate(const FSSpec* fileRef, int16_t, long* createdDirID) {
   std::string path;
   OSErr err = toolbox::ResolveFile(fileRef->vRefNum, fileRef->parID, fileRef->name, &path);
   if (err != noErr) return err;
-  if (mkdir(path.c_str(), kNewFolderMode) != 0) return toolbox::FileErrorFromErrno(errno, path);
+  if (mkdir(path.c_str(), kNewFolderMode) != 0) return toolbox::FileErrorFromErrno(errno);
   if (createdDirID) *createdDirID = TBDirIDForPath(path.c_str());
   return noErr;
 }
@@ -316,7 +316,7 @@ OSErr TBFSSpecForPOSIXPath(const char* posixPath, FSSpec* fileRef) {
   PutName(MacName(names.back()), fileRef->name);
   struct stat info;
   if (lstat(Join(folder, names.back()).c_str(), &info) == 0) return noErr;
-  return toolbox::FileErrorFromErrno(errno, Join(folder, names.back()));
+  return toolbox::FileErrorFromErrno(errno);
 }
 
 }  // extern "C"

@@ -96,7 +96,7 @@ OSErr HCreate(int16_t vRefNum, long dirID, ConstStr255Param fileName, OSType cre
   OSErr err = toolbox::ResolveFile(vRefNum, dirID, fileName, &path);
   if (err != noErr) return err;
   int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) return toolbox::FileErrorFromErrno(errno, path);
+  if (fd < 0) return toolbox::FileErrorFromErrno(errno);
   uint8_t info[kFinderInfoSize];
   PutBigEndian(info, fileType);
   PutBigEndian(info + 4, creator);
@@ -118,7 +118,7 @@ OSErr HOpen(int16_t vRefNum, long dirID, ConstStr255Param fileName, int8_t permi
     flags = O_RDONLY;
     fd = open(path.c_str(), flags | O_CLOEXEC);
   }
-  if (fd < 0) return toolbox::FileErrorFromErrno(errno, path);
+  if (fd < 0) return toolbox::FileErrorFromErrno(errno);
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
@@ -146,7 +146,7 @@ OSErr HDelete(int16_t vRefNum, long dirID, ConstStr255Param fileName) {
   if (unlink(path.c_str()) == 0) return noErr;
   // Deleting by name also takes an empty folder.
   if (errno == EISDIR && rmdir(path.c_str()) == 0) return noErr;
-  return toolbox::FileErrorFromErrno(errno, path);
+  return toolbox::FileErrorFromErrno(errno);
 }
 
 OSErr FSRead(int16_t refNum, long* count, void* buffPtr) {
@@ -292,7 +292,7 @@ OSErr HGetFileTypeCreator(int16_t vRefNum, long dirID, ConstStr255Param fileName
   OSErr err = toolbox::ResolveFile(vRefNum, dirID, fileName, &path);
   if (err != noErr) return err;
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return toolbox::FileErrorFromErrno(errno, path);
+  if (stat(path.c_str(), &info) != 0) return toolbox::FileErrorFromErrno(errno);
   uint8_t bytes[kFinderInfoSize];
   if (getxattr(path.c_str(), kFinderInfoAttribute, bytes, sizeof bytes) == ssize_t(sizeof bytes)) {
     *fileType = GetBigEndian(bytes);

@@ -62,16 +62,6 @@ std::string NormalFolderPath(const char* posixFolder) {
   return normal.empty() ? "/" : normal;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 namespace toolbox {
@@ -104,12 +94,13 @@ OSErr ResolveFile(int16_t vRefNum, long dirID, ConstStr255Param name, std::strin
   return noErr;
 }
 
-OSErr FileErrorFromErrno(int err, const std::string& path) {
+OSErr FileErrorFromErrno(int err) {
   switch (err) {
+    // A missing file and a missing folder on its way are both not found;
+    // -120 is kept for a directory ID that names no folder.
     case ENOENT:
-      return IsFolder(FolderOf(path)) ? fnfErr : dirNFErr;
     case ENOTDIR:
-      return dirNFErr;
+      return fnfErr;
     case EISDIR:
       return fnfErr;  // a folder stands there, not a file
     case EEXIST:

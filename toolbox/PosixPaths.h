@@ -18,8 +18,8 @@ OSErr ResolveFolder(int16_t vRefNum, long dirID, std::string* folder);
 // leaves its folder; a '/' in it is ':' in the POSIX name.
 OSErr ResolveFile(int16_t vRefNum, long dirID, ConstStr255Param name, std::string* path);
 
-// A POSIX error as a File Manager code. For a missing entry, dirNFErr when the
-// folder holding `path` is gone and fnfErr when only the file is.
-OSErr FileErrorFromErrno(int err, const std::string& path);
+// A POSIX error as a File Manager code: a missing file, or a missing folder
+// on its way, is fnfErr.
+OSErr FileErrorFromErrno(int err);
 
 }  // namespace toolbox

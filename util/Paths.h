@@ -15,8 +15,8 @@ constexpr int32_t kLongestPath = 255;
 // cut one that could name another file.
 int32_t CStringToFSSpec(const char* path, FSSpec* fileRef);
 
-// Each returns the File Manager's code unchanged: 0, -43 when the file does
-// not exist, -120 when a folder of the path does not exist, or another code.
+// Each returns the File Manager's code unchanged: 0, -43 when the file or a
+// folder of the path does not exist, or another code.
 int32_t FSOpenPath(const char* path, int16_t* refNum);
 int32_t FSCreatePath(const char* path, OSType creator, OSType fileType);
 int32_t FSDeletePath(const char* path);

@@ -115,7 +115,7 @@ TEST_F(LogTest, AFolderWithoutItsPageIsNotMadeAgainAndNothingIsWritten) {
 
 TEST_F(LogTest, ALogPathInAMissingFolderGivesTheFolderError) {
   SetLogPath("Nowhere:Run.txt");
-  EXPECT_EQ(LogText(info.get(), P(Pascal("x"))), dirNFErr);
+  EXPECT_EQ(LogText(info.get(), P(Pascal("x"))), fnfErr);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

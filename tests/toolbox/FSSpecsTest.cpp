@@ -100,8 +100,8 @@ TEST_F(FileSpecsTest, PathsAreResolvedOrRefusedByTheirForm) {
       {"up inside a path", ":sub::top", dirID, noErr, dirID, "top"},
       {"a trailing colon names the folder", base + "sub:", 0, noErr, dirID, "sub"},
       {"relative folder", ":sub:", dirID, noErr, dirID, "sub"},
-      {"a missing folder on the way", base + "none:f", 0, dirNFErr, 0, ""},
-      {"a file used as a folder", base + "top:f", 0, dirNFErr, 0, ""},
+      {"a missing folder on the way", base + "none:f", 0, fnfErr, 0, ""},
+      {"a file used as a folder", base + "top:f", 0, fnfErr, 0, ""},
       {"another volume", "Other:tmp:f", 0, nsvErr, 0, ""},
       {"the name ..", base + "..:f", 0, bdNamErr, 0, ""},
       {"the name .", ":.", dirID, bdNamErr, 0, ""},
@@ -127,7 +127,7 @@ TEST_F(FileSpecsTest, AReferenceThatCouldNotBeMadeStillAnswersWhy) {
   const Case cases[] = {
       {"Other:f", nsvErr},
       {"+HTML:", nsvErr},
-      {base + "none:f", dirNFErr},
+      {base + "none:f", fnfErr},
       {"Disk::f", dirNFErr},
       {":..", bdNamErr},
   };
@@ -183,8 +183,8 @@ TEST_F(FileSpecsTest, FolderCreationGivesTheNewIDAndRefusesAnExistingName) {
   ASSERT_EQ(stat(dir.file("Logs").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(FSpDirCreate(&fileRef, -1, nullptr), dupFNErr);
-  ASSERT_EQ(Make(base + "no:Logs:", &fileRef), dirNFErr);
-  EXPECT_EQ(FSpDirCreate(&fileRef, -1, nullptr), dirNFErr);
+  ASSERT_EQ(Make(base + "no:Logs:", &fileRef), fnfErr);
+  EXPECT_EQ(FSpDirCreate(&fileRef, -1, nullptr), fnfErr);
 }
 
 TEST_F(FileSpecsTest, CatalogueRequestsNameAFolderAndItsParent) {

@@ -162,7 +162,7 @@ TEST_F(FilesTest, CreatingAFileThatExistsFailsAndLeavesIt) {
   EXPECT_EQ(ReadFileBytes(dir.file("there")), "keep me");
 }
 
-TEST_F(FilesTest, MissingFilesAndFoldersHaveTheirOwnCodes) {
+TEST_F(FilesTest, MissingFilesAndFoldersAreNotFoundAndUnknownFolderIDsHaveTheirOwnCode) {
   int16_t refNum = 99;
   EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("absent"), fsRdPerm, &refNum), fnfErr);
   EXPECT_EQ(refNum, 0);
@@ -170,9 +170,13 @@ TEST_F(FilesTest, MissingFilesAndFoldersHaveTheirOwnCodes) {
   OSType type, creator;
   EXPECT_EQ(HGetFileTypeCreator(kTBRootVRefNum, dirID, PName("absent"), &type, &creator), fnfErr);
 
+  // A folder that is not there: nothing in it is found, nothing can be made.
   long goneID = TBDirIDForPath(dir.file("no-such-folder").c_str());
-  EXPECT_EQ(HOpen(kTBRootVRefNum, goneID, PName("f"), fsRdPerm, &refNum), dirNFErr);
-  EXPECT_EQ(HCreate(kTBRootVRefNum, goneID, PName("f"), 0, 0), dirNFErr);
+  EXPECT_EQ(HOpen(kTBRootVRefNum, goneID, PName("f"), fsRdPerm, &refNum), fnfErr);
+  EXPECT_EQ(HCreate(kTBRootVRefNum, goneID, PName("f"), 0, 0), fnfErr);
+  WriteFileBytes(dir.file("plain"), "x");
+  long fileID = TBDirIDForPath(dir.file("plain").c_str());
+  EXPECT_EQ(HCreate(kTBRootVRefNum, fileID, PName("f"), 0, 0), fnfErr) << "a file is no folder";
   EXPECT_EQ(HCreate(kTBRootVRefNum, 999999, PName("f"), 0, 0), dirNFErr);  // an ID never handed out
 }
 

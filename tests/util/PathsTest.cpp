@@ -168,8 +168,9 @@ TEST_F(PathsTest, OpenAndAppendOfAMissingFileGivesFnfErrAndNoLines) {
   int32_t lines = 99;
   EXPECT_EQ(FSOpenAndAppendPath((logs + "absent.txt").c_str(), &refNum, &lines), fnfErr);
   EXPECT_EQ(lines, 0);
-  // A missing folder has the File Manager's own code.
-  EXPECT_EQ(FSOpenAndAppendPath((logs + "no:absent.txt").c_str(), &refNum, &lines), dirNFErr);
+  // A file in a missing folder is not found either.
+  EXPECT_EQ(FSOpenAndAppendPath((logs + "no:absent.txt").c_str(), &refNum, &lines), fnfErr);
+  EXPECT_EQ(lines, 0);
 }
 
 TEST_F(PathsTest, OpenAndAppendWithoutItsReadBufferClosesTheFileUntouched) {
