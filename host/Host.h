@@ -138,6 +138,11 @@ bool HostInterrupted(void);
 // "-108 (memory full)"; a code without a known meaning is given as a number.
 std::string HostResultText(OSErr code);
 
+// A message for the terminal: control characters (which a damaged file or a
+// file name may carry) become \xHH, so that a message stays one line and
+// cannot steer the terminal.
+std::string HostPrintableText(const std::string& text);
+
 const char* HostVersion(void);
 // The file name of the module built with the host.
 const char* HostDefaultModuleName(void);

@@ -91,7 +91,9 @@ constexpr OptionSpec kOptions[] = {
     {"version", 0, nullptr, kOptVersion, "show the version and exit"},
 };
 
-void Complain(const std::string& message) { std::fprintf(stderr, "tessivar: %s\n", message.c_str()); }
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "tessivar: %s\n", HostPrintableText(message).c_str());
+}
 
 int BadUsage(const std::string& message) {
   Complain(message);

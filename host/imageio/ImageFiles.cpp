@@ -146,7 +146,7 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
   }
   for (const std::string& note : found) {
     if (notes) notes->push_back(path + ": " + note);
-    else std::fprintf(stderr, "tessivar: %s: %s\n", path.c_str(), note.c_str());
+    else std::fprintf(stderr, "tessivar: %s\n", HostPrintableText(path + ": " + note).c_str());
   }
   doc->filePath = path;
   return true;

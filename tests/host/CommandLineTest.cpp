@@ -117,6 +117,25 @@ TEST(CommandLine, UnusableInputOrOutputExitsWithTwoAndWritesNothing) {
   }
 }
 
+// Names and damaged bytes are quoted in messages; a control character among
+// them must neither break the line nor reach the terminal as it is.
+TEST(CommandLine, ControlCharactersInAMessageArePrintedEscaped) {
+  CliWorld world;
+  const std::string input = world.file("in\n\x1b[2J.pgm");
+  ProgramResult missing = world.Run({input, world.file("out.pgm")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("/in\\x0A\\x1B[2J.pgm: cannot be opened"), std::string::npos) << missing.err;
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+
+  WriteFileBytes(world.file("in.pgm"), GreyRamp(3, 2));
+  WriteFileBytes(world.file("events.txt"), "click 1 2\nbeep\x07\x1b]0;x\x07\n");
+  ProgramResult script = world.Run({"--events", world.file("events.txt"), world.file("in.pgm"), world.file("out.pgm")});
+  EXPECT_EQ(script.exitCode, 2);
+  EXPECT_NE(script.err.find("'beep\\x07\\x1B]0;x\\x07' is not a command"), std::string::npos) << script.err;
+  EXPECT_EQ(script.err.find('\x1b'), std::string::npos) << script.err;
+  EXPECT_EQ(std::count(script.err.begin(), script.err.end(), '\n'), 1) << script.err;
+}
+
 TEST(CommandLine, AModuleThatCannotBeLoadedExitsWithTwo) {
   CliWorld world;
   WriteFileBytes(world.file("in.pgm"), GreyRamp(3, 2));
