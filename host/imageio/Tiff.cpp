@@ -42,6 +42,9 @@ int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
     m->first = text;
     const std::string prefix = std::string(kClientName) + ": ";
     if (m->first.rfind(prefix, 0) == 0) m->first.erase(0, prefix.size());
+    // libtiff breaks some of its messages into lines; ours are one line.
+    for (char& c : m->first)
+      if (c == '\n' || c == '\r') c = ' ';
   }
   return 1;
 }
@@ -201,6 +204,16 @@ void PlaceBlock(const PixelLayout& l, const uint8_t* block, uint32_t blockWidth,
   }
 }
 
+// Tile sides are multiples of 16; small images are often stored in tiles of
+// a few hundred pixels.
+constexpr uint32_t kTileAlignment = 16;
+constexpr uint32_t kLargestSmallImageTile = 1024;
+
+uint32_t LargestTileSide(uint32_t imageSide) {
+  uint32_t rounded = (imageSide + kTileAlignment - 1) / kTileAlignment * kTileAlignment;
+  return std::max(rounded, kLargestSmallImageTile);
+}
+
 bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
   uint32_t tileWidth = 0, tileHeight = 0;
   TIFFGetField(t->tif, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -208,6 +221,14 @@ bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string
   tmsize_t tileBytes = TIFFTileSize(t->tif);
   if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0) {
     *error = "the tile layout is damaged: " + t->Why("no tile size");
+    return false;
+  }
+  // A tile is never larger than the image needs, so a damaged tile size
+  // cannot ask for a block far beyond the image's own.
+  if (tileWidth > LargestTileSide(l.width) || tileHeight > LargestTileSide(l.height)) {
+    *error = "the tile layout is damaged: tiles of " + std::to_string(tileWidth) + " x " +
+             std::to_string(tileHeight) + " pixels for an image of " + std::to_string(l.width) + " x " +
+             std::to_string(l.height);
     return false;
   }
   std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));

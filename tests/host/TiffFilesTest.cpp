@@ -189,6 +189,29 @@ std::string HandMadeGreyTiff(uint32_t width, uint32_t height, const std::string&
   return f + le32(0) + pixels;
 }
 
+// One square tile of the given side, claimed to hold the pixels given.
+std::string HandMadeTiledGreyTiff(uint32_t width, uint32_t height, uint32_t tileSide, const std::string& pixels) {
+  auto le16 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+  const uint16_t entries = 10;
+  const uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
+  std::string f = std::string("II*\0", 4) + le32(8) + le16(entries);
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+    f += le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(value) + le16(0) : le32(value));
+  };
+  entry(256, 4, width);
+  entry(257, 4, height);
+  entry(258, 3, 8);
+  entry(259, 3, 1);
+  entry(262, 3, 1);
+  entry(277, 3, 1);
+  entry(322, 4, tileSide);
+  entry(323, 4, tileSide);
+  entry(324, 4, dataOffset);
+  entry(325, 4, uint32_t(pixels.size()));
+  return f + le32(0) + pixels;
+}
+
 }  // namespace
 
 TEST(TiffFiles, EveryModeAndDepthComesBackSampleForSample) {
@@ -509,6 +532,9 @@ TEST(TiffFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
        "not a readable TIFF file"},
       {"cut in the pixel data", good.substr(0, good.size() - 30), "the pixel data is damaged or cut short"},
       {"far too wide", HandMadeGreyTiff(40000, 10, pixels, uint32_t(pixels.size())), "too large"},
+      // A 16 GiB tile for a 12 x 10 image is refused before any block is asked for.
+      {"tiles far larger than the image", HandMadeTiledGreyTiff(12, 10, 131072, pixels),
+       "tiles of 131072 x 131072 pixels for an image of 12 x 10"},
   };
   for (const Unsupported& u : unsupported) {
     std::string path = dir.file(std::string(u.what) + ".tif");
