@@ -293,6 +293,19 @@ int RunFilter(const CliOptions& options) {
     Complain("OUTPUT is the same file as INPUT (" + options.input + "); choose another name");
     return kExitBadUse;
   }
+  // The record is written after the run, so a place it cannot go is found
+  // before anything is run or written; it may never replace the image files.
+  if (!options.recordFile.empty()) {
+    std::string error;
+    if (IsSameFile(options.recordFile, options.input) || IsSameFile(options.recordFile, options.output)) {
+      Complain("--record " + options.recordFile + " names INPUT or OUTPUT; choose another name");
+      return kExitBadUse;
+    }
+    if (!CheckWritablePlace(options.recordFile, &error)) {
+      Complain(error);
+      return kExitBadUse;
+    }
+  }
 
   HostDocument doc;
   std::string error;

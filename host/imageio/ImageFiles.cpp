@@ -160,20 +160,7 @@ bool CheckImageOutput(const std::string& path, const HostDocument& doc, std::str
              KnownExtensions() + ")";
     return false;
   }
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    *error = path + ": is a folder";
-    return false;
-  }
-  std::string folder = FolderOf(path);
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = path + ": the folder " + folder + " does not exist";
-    return false;
-  }
-  if (access(folder.c_str(), W_OK) != 0) {
-    *error = path + ": cannot write into " + folder + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!CheckWritablePlace(path, error)) return false;
   std::string why;
   if (!codec->canWrite(doc, ext, &why)) {
     // A codec that already points to its sister extensions says so itself.
@@ -232,8 +219,34 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, std::strin
   return ok;
 }
 
+bool CheckWritablePlace(const std::string& path, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = path + ": is a folder";
+    return false;
+  }
+  std::string folder = FolderOf(path);
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = path + ": the folder " + folder + " does not exist";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    *error = path + ": cannot write into " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  auto canonical = [](const std::string& p, std::filesystem::path* out) {
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(p, ec);
+    if (!ec) *out = std::filesystem::weakly_canonical(whole, ec);
+    return !ec && !out->empty();
+  };
+  std::filesystem::path ca, cb;
+  return canonical(a, &ca) && canonical(b, &cb) && ca == cb;
 }

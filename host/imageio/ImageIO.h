@@ -19,10 +19,14 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
 // folder to write into. A type that cannot hold them is refused with a
 // message naming the types that can.
 bool CheckImageOutput(const std::string& path, const HostDocument& doc, std::string* error);
+// Tells whether a file can be written at path: path is no folder, and its
+// folder exists and may be written into.
+bool CheckWritablePlace(const std::string& path, std::string* error);
 // Writes a temporary file beside path and renames it into place, so that path
 // is either untouched or complete; nothing is left behind on failure.
 bool WriteImageFile(const std::string& path, const HostDocument& doc, std::string* error);
-// True when both paths name one existing file (also through links).
+// True when both paths name one file: an existing one (also through links),
+// or one yet to be made under the same name.
 bool IsSameFile(const std::string& a, const std::string& b);
 
 // "16-bit RGB with an alpha plane", "8-bit CMYK", "8-bit multichannel (5 planes)".

@@ -2,7 +2,6 @@
 // and 16 bits (maxval 256 to 65535, big-endian). A maxval other than 255 or
 // 65535 is scaled to the full range on reading; files are written with 255 or
 // 65535.
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -121,13 +120,18 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
   const size_t rowBytes = size_t(width) * size_t(planes) * fileSampleBytes;
   const size_t dataBytes = rowBytes * height;
 
-  // Refuse a short file before asking for memory the header claims.
-  struct stat st;
+  // Refuse a short file before asking for memory the header claims. Every
+  // stream a codec gets can seek: a file, or a pipe read whole into memory.
   long position = ftell(f);
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && position >= 0 &&
-      uint64_t(st.st_size) - uint64_t(position) < dataBytes) {
-    *error = "the pixel data is cut short (" + std::to_string(uint64_t(st.st_size) - uint64_t(position)) +
-             " bytes of " + std::to_string(dataBytes) + ")";
+  long end = -1;
+  if (position >= 0 && std::fseek(f, 0, SEEK_END) == 0) end = ftell(f);
+  if (position < 0 || end < position || std::fseek(f, position, SEEK_SET) != 0) {
+    *error = "cannot find the length of the file";
+    return false;
+  }
+  if (uint64_t(end - position) < dataBytes) {
+    *error = "the pixel data is cut short (" + std::to_string(end - position) + " bytes of " +
+             std::to_string(dataBytes) + ")";
     return false;
   }
 

@@ -333,3 +333,35 @@ TEST(CliScripting, BadActionFilesAndTheDialogAreRefusedInOneLineBeforeAnythingRu
     ExpectRefused(c.args, c.action, c.err, 1);
   }
 }
+
+// The record is written after the run; a place it cannot go is refused before
+// anything runs, and it never replaces the image files.
+TEST(CliScripting, ARecordThatCouldNotBeWrittenOrWouldReplaceAnImageIsRefusedBeforeAnythingRuns) {
+  struct Case {
+    const char* what;
+    const char* record;  // IN and OUT stand for the image files
+    const char* err;
+  } cases[] = {
+      {"in a missing folder", "nowhere/r.json", "/nowhere/r.json: the folder "},
+      {"a folder", ".", ": is a folder"},
+      {"the input", "IN", "names INPUT or OUTPUT"},
+      {"the output, not made yet", "OUT", "names INPUT or OUTPUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliWorld world;
+    const std::string input = world.file("in.pgm"), output = world.file("out.pgm");
+    const std::string image = pnmtest::Pnm("P5", 4, 3, 255, pnmtest::Ramp(12));
+    WriteFileBytes(input, image);
+    std::string record = c.record == std::string("IN")    ? input
+                         : c.record == std::string("OUT") ? output
+                                                          : world.file(c.record);
+    ProgramResult r = world.Run({"--levels", "10", "--record", record, input, output});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(ReadFileBytes(input), image);
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_TRUE(FolderEntries(world.prefs.path()).empty()) << "the filter ran";
+  }
+}

@@ -155,3 +155,19 @@ TEST(ImageInput, APipeIsReadWhole) {
   EXPECT_EQ(doc.width, 300);
   EXPECT_EQ(std::string(doc.samples.begin(), doc.samples.end()), data);
 }
+
+// A pipe is measured like a file: a header that claims more pixels than
+// follow is refused before the memory it claims is asked for.
+TEST(ImageInput, APipeThatIsCutShortIsRefusedByItsLength) {
+  TempDir dir;
+  std::string fifo = dir.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { WriteFileBytes(fifo, Pnm("P6", 30000, 20000, 255, "ten bytes!")); });
+  HostDocument doc;
+  std::string error;
+  bool read = ReadImageFile(fifo, &doc, &error);
+  writer.join();
+  EXPECT_FALSE(read);
+  EXPECT_NE(error.find("the pixel data is cut short (10 bytes of 1800000000)"), std::string::npos) << error;
+  EXPECT_TRUE(doc.samples.empty());
+}
