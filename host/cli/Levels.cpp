@@ -2,8 +2,7 @@
 // levels it was asked for.
 #include "host/cli/Levels.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "host/cli/WholeNumbers.h"
 
 const DescriptorKeyID kCliLevelKeys[4] = {FourCC('C', 't', 'r', '1'), FourCC('C', 't', 'r', '2'),
                                           FourCC('C', 't', 'r', '3'), FourCC('C', 't', 'r', '4')};
@@ -28,15 +27,6 @@ std::string WhyNotTaken(const HostDescriptorItem& asked) {
   return "was not given as an integer";
 }
 
-// Whole numbers only: an optional minus sign, then digits.
-bool IsWholeNumber(const std::string& piece) {
-  size_t start = !piece.empty() && piece[0] == '-' ? 1 : 0;
-  if (start == piece.size()) return false;
-  for (size_t i = start; i < piece.size(); i++)
-    if (piece[i] < '0' || piece[i] > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 bool ParseLevels(const std::string& text, std::vector<int32_t>* levels, std::string* error) {
@@ -45,14 +35,12 @@ bool ParseLevels(const std::string& text, std::vector<int32_t>* levels, std::str
   for (;;) {
     size_t comma = text.find(',', start);
     std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    errno = 0;
-    char* end = nullptr;
-    long value = IsWholeNumber(piece) ? std::strtol(piece.c_str(), &end, 10) : 0;
-    if (!IsWholeNumber(piece) || *end || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    int32_t value = 0;
+    if (!ParseWholeNumber(piece, &value)) {
       *error = "--levels takes one to four whole numbers separated by commas, not '" + text + "'";
       return false;
     }
-    levels->push_back(int32_t(value));
+    levels->push_back(value);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

@@ -2,9 +2,7 @@
 // image into the document's selection.
 #include "host/cli/Region.h"
 
-#include <cerrno>
-#include <cstdlib>
-
+#include "host/cli/WholeNumbers.h"
 #include "host/imageio/ImageIO.h"
 
 namespace {
@@ -25,15 +23,12 @@ bool ParseArea(const std::string& text, CliArea* area, std::string* error) {
     size_t comma = text.find(',', start);
     bool last = i == kAreaNumbers - 1;
     std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    errno = 0;
-    char* end = nullptr;
-    long value = piece.empty() ? 0 : std::strtol(piece.c_str(), &end, 10);
-    if (piece.empty() || *end || errno == ERANGE || value < INT32_MIN || value > INT32_MAX ||
-        (comma == std::string::npos) != last) {
+    int32_t value = 0;
+    if (!ParseWholeNumber(piece, &value) || (comma == std::string::npos) != last) {
       *error = "--rect takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers, not '" + text + "'";
       return false;
     }
-    *fields[i] = int32_t(value);
+    *fields[i] = value;
     start = comma + 1;
   }
   return true;

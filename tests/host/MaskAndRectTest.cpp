@@ -169,6 +169,10 @@ TEST(MaskAndRect, ARectangleThatIsEmptyOrReachesOutsideTheImageIsRefused) {
       {"1,2,3,4,5", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
       {"a,b,c,d", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
       {"1,,3,4", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
+      {" 1,2,3,4", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
+      {"+1,2,3,4", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
+      {"1,2,3,4x", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
+      {"0,0,4294967301,5", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rect);
