@@ -32,8 +32,8 @@ size_t HostRowBytes(const HostDocument* doc) {
   return size_t(doc->width) * size_t(doc->planes) * size_t(HostBytesPerSample(doc));
 }
 
-bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
-                      int32_t depth) {
+bool HostShapeDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
+                       int32_t depth) {
   if (width < 1 || height < 1 || width > kHostMaxDimension || height > kHostMaxDimension) return false;
   if (planes < 1 || (depth != 8 && depth != 16 && depth != 32)) return false;
   doc->width = width;
@@ -41,9 +41,16 @@ bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t 
   doc->planes = planes;
   doc->imageMode = imageMode;
   doc->depth = depth;
+  doc->samples.clear();
   doc->selection.clear();
   doc->extraKinds.clear();
   doc->fileTraits = HostFileTraits{};
+  return true;
+}
+
+bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
+                      int32_t depth) {
+  if (!HostShapeDocument(doc, width, height, planes, imageMode, depth)) return false;
   try {
     doc->samples.assign(HostRowBytes(doc) * size_t(height), 0);
   } catch (const std::bad_alloc&) {

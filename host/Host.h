@@ -58,6 +58,10 @@ size_t HostRowBytes(const HostDocument* doc);
 // refused or a dimension is out of range.
 bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
                       int32_t depth);
+// The same without the samples, for a reader that adds them row by row as it
+// decodes, so that a damaged file never costs the memory its header claims.
+bool HostShapeDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
+                       int32_t depth);
 
 // A loaded filter module and the data word the host keeps for it over the
 // module's life.

@@ -9,6 +9,8 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
@@ -70,11 +72,14 @@ bool ReadHeader(Decompressor* d, FILE* f) {
   return true;
 }
 
-bool ReadPixels(Decompressor* d, uint8_t* samples, size_t rowBytes) {
+// Rows are added as they are decoded (into room reserved, not yet touched),
+// so data that ends early stops the read having cost only the rows it held.
+bool ReadPixels(Decompressor* d, std::vector<uint8_t>* samples, size_t rowBytes) {
   if (setjmp(d->errors.jump)) return false;
   jpeg_start_decompress(&d->info);
   while (d->info.output_scanline < d->info.output_height) {
-    JSAMPROW row = samples + size_t(d->info.output_scanline) * rowBytes;
+    samples->resize(samples->size() + rowBytes);
+    JSAMPROW row = samples->data() + samples->size() - rowBytes;
     jpeg_read_scanlines(&d->info, &row, 1);
   }
   jpeg_finish_decompress(&d->info);
@@ -123,12 +128,18 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
              " pixels is too large (at most " + std::to_string(kHostMaxDimension) + " on a side)";
     return false;
   }
-  if (!HostInitDocument(doc, int32_t(info.image_width), int32_t(info.image_height), planes, mode, kJpegDepth)) {
+  bool shaped = HostShapeDocument(doc, int32_t(info.image_width), int32_t(info.image_height), planes, mode, kJpegDepth);
+  try {
+    if (shaped) doc->samples.reserve(HostRowBytes(doc) * size_t(doc->height));
+  } catch (const std::bad_alloc&) {
+    shaped = false;
+  }
+  if (!shaped) {
     *error = "not enough memory for " + std::to_string(info.image_width) + " x " +
              std::to_string(info.image_height) + " pixels";
     return false;
   }
-  if (!ReadPixels(&d, doc->samples.data(), HostRowBytes(doc))) {
+  if (!ReadPixels(&d, &doc->samples, HostRowBytes(doc))) {
     *error = d.errors.cutShort ? std::string("the pixel data is cut short")
                                : std::string("the pixel data is damaged: ") + d.errors.message;
     return false;

@@ -204,6 +204,29 @@ void PlaceBlock(const PixelLayout& l, const uint8_t* block, uint32_t blockWidth,
   }
 }
 
+// A file cut short (or damaged in its strip or tile table) is told before
+// the memory its header claims is asked for: every strip and tile must lie
+// inside the file.
+bool PixelDataFitsTheFile(TiffFile* t, FILE* f, std::string* error) {
+  const off_t here = ftello(f);
+  if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return true;  // left to the reads
+  const off_t end = ftello(f);
+  if (fseeko(f, here, SEEK_SET) != 0 || end < 0) return true;
+  const uint64_t fileSize = uint64_t(end);
+  const uint32_t count = TIFFIsTiled(t->tif) ? TIFFNumberOfTiles(t->tif) : TIFFNumberOfStrips(t->tif);
+  for (uint32_t i = 0; i < count; i++) {
+    int err = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(t->tif, i, &err);
+    const uint64_t bytes = err ? 0 : TIFFGetStrileByteCountWithErr(t->tif, i, &err);
+    if (err || offset > fileSize || bytes > fileSize - offset) {
+      *error = "the pixel data is damaged or cut short: part " + std::to_string(i + 1) + " of " +
+               std::to_string(count) + " lies beyond the end of the file";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Tile sides are multiples of 16; small images are often stored in tiles of
 // a few hundred pixels.
 constexpr uint32_t kTileAlignment = 16;
@@ -412,6 +435,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
     }
   }
 
+  if (!PixelDataFitsTheFile(&t, f, error)) return false;
   const int32_t depth = bits;
   if (!HostInitDocument(doc, int32_t(width), int32_t(height), int16_t(samples), ModeFor(colour, depth), depth)) {
     *error = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";

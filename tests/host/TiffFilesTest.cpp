@@ -189,7 +189,7 @@ std::string HandMadeGreyTiff(uint32_t width, uint32_t height, const std::string&
   return f + le32(0) + pixels;
 }
 
-// One square tile of the given side, claimed to hold the pixels given.
+// One square Deflate tile of the given side, claimed to hold the bytes given.
 std::string HandMadeTiledGreyTiff(uint32_t width, uint32_t height, uint32_t tileSide, const std::string& pixels) {
   auto le16 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
   auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
@@ -202,7 +202,7 @@ std::string HandMadeTiledGreyTiff(uint32_t width, uint32_t height, uint32_t tile
   entry(256, 4, width);
   entry(257, 4, height);
   entry(258, 3, 8);
-  entry(259, 3, 1);
+  entry(259, 3, COMPRESSION_ADOBE_DEFLATE);
   entry(262, 3, 1);
   entry(277, 3, 1);
   entry(322, 4, tileSide);
@@ -532,7 +532,10 @@ TEST(TiffFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
        "not a readable TIFF file"},
       {"cut in the pixel data", good.substr(0, good.size() - 30), "the pixel data is damaged or cut short"},
       {"far too wide", HandMadeGreyTiff(40000, 10, pixels, uint32_t(pixels.size())), "too large"},
-      // A 16 GiB tile for a 12 x 10 image is refused before any block is asked for.
+      // Refused before the memory the header claims is asked for: 900 million
+      // pixels in a file of 120, and a 16 GiB tile for a 12 x 10 image.
+      {"far more pixels than bytes", HandMadeGreyTiff(30000, 30000, pixels, uint32_t(pixels.size())),
+       "the pixel data is damaged or cut short: part 1 of 30000 lies beyond the end of the file"},
       {"tiles far larger than the image", HandMadeTiledGreyTiff(12, 10, 131072, pixels),
        "tiles of 131072 x 131072 pixels for an image of 12 x 10"},
   };
