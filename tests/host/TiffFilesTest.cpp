@@ -165,51 +165,54 @@ double HostValue(const HostDocument& doc, size_t i) {
 
 uint32_t From16(uint32_t fileSample) { return (fileSample * 32768 + 32767) / 65535; }
 
-// A greyscale TIFF put together byte by byte, little-endian: the header, one
-// directory right after it, then the pixels, so that a cut in the file falls
-// in the pixel data. claimedBytes is what the directory says the strip holds.
-std::string HandMadeGreyTiff(uint32_t width, uint32_t height, const std::string& pixels, uint32_t claimedBytes) {
+// A TIFF put together byte by byte, little-endian: the header, one directory
+// right after it whose entries each hold one value, then the pixels, so that a
+// cut in the file falls in the pixel data; kAtTheData stands for the data's
+// offset.
+constexpr uint32_t kAtTheData = 0xFFFFFFFF;
+struct TiffEntry {
+  uint16_t tag, type;  // type 3: SHORT, 4: LONG
+  uint32_t value;
+};
+std::string HandMadeTiff(const std::vector<TiffEntry>& entries, const std::string& pixels) {
   auto le16 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
   auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
-  const uint16_t entries = 9;
-  const uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
-  std::string f = std::string("II*\0", 4) + le32(8) + le16(entries);
-  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-    f += le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(value) + le16(0) : le32(value));
-  };
-  entry(256, 4, width);
-  entry(257, 4, height);
-  entry(258, 3, 8);
-  entry(259, 3, 1);
-  entry(262, 3, 1);
-  entry(273, 4, dataOffset);
-  entry(277, 3, 1);
-  entry(278, 4, height);
-  entry(279, 4, claimedBytes);
+  const uint32_t dataOffset = uint32_t(8 + 2 + entries.size() * 12 + 4);
+  std::string f = std::string("II*\0", 4) + le32(8) + le16(uint32_t(entries.size()));
+  for (const TiffEntry& e : entries) {
+    uint32_t value = e.value == kAtTheData ? dataOffset : e.value;
+    f += le16(e.tag) + le16(e.type) + le32(1) + (e.type == 3 ? le16(value) + le16(0) : le32(value));
+  }
   return f + le32(0) + pixels;
+}
+
+// Greyscale in one strip; claimedBytes is what the directory says it holds.
+std::string HandMadeGreyTiff(uint32_t width, uint32_t height, const std::string& pixels, uint32_t claimedBytes) {
+  return HandMadeTiff({{256, 4, width},
+                       {257, 4, height},
+                       {258, 3, 8},
+                       {259, 3, COMPRESSION_NONE},
+                       {262, 3, PHOTOMETRIC_MINISBLACK},
+                       {273, 4, kAtTheData},
+                       {277, 3, 1},
+                       {278, 4, height},
+                       {279, 4, claimedBytes}},
+                      pixels);
 }
 
 // One square Deflate tile of the given side, claimed to hold the bytes given.
 std::string HandMadeTiledGreyTiff(uint32_t width, uint32_t height, uint32_t tileSide, const std::string& pixels) {
-  auto le16 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
-  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
-  const uint16_t entries = 10;
-  const uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
-  std::string f = std::string("II*\0", 4) + le32(8) + le16(entries);
-  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-    f += le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(value) + le16(0) : le32(value));
-  };
-  entry(256, 4, width);
-  entry(257, 4, height);
-  entry(258, 3, 8);
-  entry(259, 3, COMPRESSION_ADOBE_DEFLATE);
-  entry(262, 3, 1);
-  entry(277, 3, 1);
-  entry(322, 4, tileSide);
-  entry(323, 4, tileSide);
-  entry(324, 4, dataOffset);
-  entry(325, 4, uint32_t(pixels.size()));
-  return f + le32(0) + pixels;
+  return HandMadeTiff({{256, 4, width},
+                       {257, 4, height},
+                       {258, 3, 8},
+                       {259, 3, COMPRESSION_ADOBE_DEFLATE},
+                       {262, 3, PHOTOMETRIC_MINISBLACK},
+                       {277, 3, 1},
+                       {322, 4, tileSide},
+                       {323, 4, tileSide},
+                       {324, 4, kAtTheData},
+                       {325, 4, uint32_t(pixels.size())}},
+                      pixels);
 }
 
 }  // namespace
