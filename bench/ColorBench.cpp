@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "color/ColorConversion.h"
+#include "harness/color/ColorConversion.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "contour/Contour.h"
 #include "contour/MarkRow.h"
-#include "imagestore/ImageStore.h"
-#include "plugin/ImageInfo.h"
-#include "settings/SPBlock.h"
+#include "harness/imagestore/ImageStore.h"
+#include "harness/record/ImageInfo.h"
+#include "harness/settings/SPBlock.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The row buffers of a marking run and the hand-back of its levels.
-#include "contour/MarkingRun.h"
+#include "contour/ContourPrivate.h"
 
 #include "contour/MarkRow.h"
-#include "toolbox/Memory.h"
+#include "toolbox/core/Memory.h"
 
 OSErr _AllocateMarkingBuffers(MarkingBuffers* buffers, int32_t cols, int32_t planes, int32_t sampleBytes) {
   // Formed in 64 bits: 32767 columns of 32768 planes of 2 bytes pass 2^31.

@@ -7,8 +7,8 @@
 
 #include "contour/Contour.h"
 #include "contour/MarkRow.h"
-#include "contour/MarkingRun.h"
-#include "dialog/ThresholdDialog.h"
+#include "contour/ContourPrivate.h"
+#include "contour/dialog/ThresholdDialog.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The callbacks a filter calls during a run: advanceState, progress, abort and
 // event handling. Each finds its run through the current session.
 #include "host/DialogBackend.h"
-#include "host/HostInternal.h"
+#include "host/HostPrivate.h"
 
-OSErr _HostAdvanceState(void) {
+OSErr HostAdvanceState(void) {
   HostSession* s = gHostCurrentSession;
   if (!s) return paramErr;
   s->counts.advanceCalls++;
@@ -13,15 +13,15 @@ OSErr _HostAdvanceState(void) {
   return HostExchangeRows(s);
 }
 
-void _HostProgress(int32_t done, int32_t total) {
+void HostProgress(int32_t done, int32_t total) {
   HostSession* s = gHostCurrentSession;
   if (!s) return;
   s->counts.progressCalls++;
   if (s->options.hooks && s->options.hooks->onProgress) s->options.hooks->onProgress(done, total);
-  _HostDrawProgress(s, done, total);
+  HostDrawProgress(s, done, total);
 }
 
-Boolean _HostTestAbort(void) {
+Boolean HostTestAbort(void) {
   HostSession* s = gHostCurrentSession;
   if (!s) return false;
   s->counts.abortCalls++;
@@ -31,4 +31,4 @@ Boolean _HostTestAbort(void) {
 }
 
 // Events of the host's own windows that the filter's dialog passes on.
-void _HostProcessEvent(void* event) { HostProcessDialogEvent(event); }
+void HostProcessEvent(void* event) { HostProcessDialogEvent(event); }

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "toolbox/Display.h"
-#include "toolbox/Events.h"
+#include "toolbox/gui/Display.h"
+#include "toolbox/gui/Events.h"
 
 namespace {
 

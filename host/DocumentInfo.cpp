@@ -2,7 +2,7 @@
 // from the input image's POSIX path.
 #include "host/DocumentInfo.h"
 
-#include "toolbox/FSSpecs.h"
+#include "toolbox/core/FSSpecs.h"
 
 bool HostSetDocumentFile(const char* posixPath, FSSpec* fileRef, ReadImageDocumentDesc* info) {
   info->fileSpec = nullptr;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "host/HostInternal.h"
-#include "toolbox/Memory.h"
+#include "host/HostPrivate.h"
+#include "toolbox/core/Memory.h"
 
 HostModule* HostLoadModule(const char* path, std::string* error) {
   // A bare file name would send dlopen through the library search path; the

@@ -3,7 +3,7 @@
 // and the selection applied to the filter's result as a host applies it.
 #include <cstring>
 
-#include "host/HostInternal.h"
+#include "host/HostPrivate.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ size_t PixelCount(const HostDocument* doc) { return size_t(doc->width) * size_t(
 
 }  // namespace
 
-bool _HostNeedsOpaquePlane(const HostDocument* doc) {
+bool HostNeedsOpaquePlane(const HostDocument* doc) {
   int16_t colour = HostColorPlanes(doc);
   return colour > 0 && doc->planes > colour && !doc->extraKinds.empty() && doc->extraKinds[0] == kHostExtraChannel;
 }
 
-void _HostInsertOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* withPlane) {
+void HostInsertOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* withPlane) {
   const size_t bps = size_t(HostBytesPerSample(doc));
   const size_t colourBytes = size_t(HostColorPlanes(doc)) * bps;
   const size_t pixelBytes = size_t(doc->planes) * bps;
@@ -44,7 +44,7 @@ void _HostInsertOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* withP
   }
 }
 
-void _HostDropOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* samples) {
+void HostDropOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* samples) {
   const size_t bps = size_t(HostBytesPerSample(doc));
   const size_t colourBytes = size_t(HostColorPlanes(doc)) * bps;
   const size_t pixelBytes = size_t(doc->planes) * bps;
@@ -59,7 +59,7 @@ void _HostDropOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* samples
   samples->resize(PixelCount(doc) * pixelBytes);
 }
 
-void _HostBlendSelection(const HostDocument* doc, std::vector<uint8_t>* result) {
+void HostBlendSelection(const HostDocument* doc, std::vector<uint8_t>* result) {
   if (doc->selection.empty()) return;
   const size_t planes = size_t(doc->planes);
   const int32_t bps = HostBytesPerSample(doc);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/HostInternal.h"
+#include "host/HostPrivate.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr int kBarWidth = 40;
 
 }  // namespace
 
-void _HostDrawProgress(HostSession* session, int32_t done, int32_t total) {
+void HostDrawProgress(HostSession* session, int32_t done, int32_t total) {
   if (!session->options.showProgress || total <= 0) return;
   if (done < 0) done = 0;
   if (done > total) done = total;
@@ -27,7 +27,7 @@ void _HostDrawProgress(HostSession* session, int32_t done, int32_t total) {
   std::fflush(stderr);
 }
 
-void _HostEndProgress(HostSession* session) {
+void HostEndProgress(HostSession* session) {
   if (session->progressShown < 0) return;
   // Back to the start of the line and erase it, so messages that follow
   // begin on a clean line.

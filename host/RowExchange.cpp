@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "host/HostInternal.h"
+#include "host/HostPrivate.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ size_t AreaBytes(const HostArea& a, int32_t bytesPerSample) {
 // empty area, so a filter that reads it anyway faults at once.
 void HandOut(const std::vector<uint8_t>& image, const HostArea& a, int32_t width, int16_t planes,
              int32_t bytesPerSample, std::vector<uint8_t>* buffer, void** data) {
-  if (_HostRectIsEmpty(a.rect)) {
+  if (HostRectIsEmpty(a.rect)) {
     buffer->clear();
     *data = nullptr;
     return;
@@ -81,12 +81,12 @@ OSErr HostExchangeRows(HostSession* s) {
   HostArea in{fr->inRect, fr->inLoPlane, fr->inHiPlane};
   HostArea out{fr->outRect, fr->outLoPlane, fr->outHiPlane};
   HostArea mask{fr->maskRect, 0, 0};
-  bool wantIn = !_HostRectIsEmpty(in.rect);
-  bool wantOut = !_HostRectIsEmpty(out.rect);
+  bool wantIn = !HostRectIsEmpty(in.rect);
+  bool wantOut = !HostRectIsEmpty(out.rect);
   // The host's own knowledge of the selection counts, not the record's flag,
   // which the filter could change.
   bool haveSelection = !s->selection.empty();
-  bool wantMask = haveSelection && !_HostRectIsEmpty(mask.rect);
+  bool wantMask = haveSelection && !HostRectIsEmpty(mask.rect);
   if ((wantIn && !AreaValid(s, in, s->planes)) || (wantOut && !AreaValid(s, out, s->planes)) ||
       (wantMask && !AreaValid(s, mask, 1)))
     return paramErr;

@@ -1,10 +1,10 @@
 // A whole run in a real host's order: parameters when asked, prepare, start,
 // continue until the filter requests nothing more, and finish in every case.
-#include "host/HostInternal.h"
+#include "host/HostPrivate.h"
 
 namespace {
 
-bool RequestsNothing(const FilterRecord* fr) { return _HostRectIsEmpty(fr->inRect) && _HostRectIsEmpty(fr->outRect); }
+bool RequestsNothing(const FilterRecord* fr) { return HostRectIsEmpty(fr->inRect) && HostRectIsEmpty(fr->outRect); }
 
 OSErr DriveRun(HostSession* s) {
   if (s->options.callParameters) {

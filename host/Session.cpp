@@ -3,9 +3,9 @@
 #include <new>
 
 #include "host/DocumentInfo.h"
-#include "host/HostInternal.h"
-#include "toolbox/Files.h"
-#include "toolbox/Memory.h"
+#include "host/HostPrivate.h"
+#include "toolbox/core/Files.h"
+#include "toolbox/core/Memory.h"
 
 HostSession* gHostCurrentSession = nullptr;
 
@@ -17,7 +17,7 @@ bool RectInside(const Rect& r, int32_t width, int32_t height) {
 
 }  // namespace
 
-bool _HostRectIsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+bool HostRectIsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options, OSErr* error) {
   Rect filterRect{0, 0, int16_t(doc->height), int16_t(doc->width)};
@@ -35,9 +35,9 @@ HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const 
     *error = memFullErr;
     return nullptr;
   }
-  s->opaquePlane = _HostNeedsOpaquePlane(doc);
+  s->opaquePlane = HostNeedsOpaquePlane(doc);
   try {
-    if (s->opaquePlane) _HostInsertOpaquePlane(doc, &s->working);
+    if (s->opaquePlane) HostInsertOpaquePlane(doc, &s->working);
     else s->working = doc->samples;
     s->selection = doc->selection;
   } catch (const std::bad_alloc&) {
@@ -59,10 +59,10 @@ HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const 
   fr->imageMode = doc->imageMode;
   fr->depth = doc->depth;
   fr->haveMask = !doc->selection.empty();
-  fr->advanceState = options->useAdvanceState ? _HostAdvanceState : nullptr;
-  fr->progressProc = _HostProgress;
-  fr->abortProc = _HostTestAbort;
-  fr->processEvent = _HostProcessEvent;
+  fr->advanceState = options->useAdvanceState ? HostAdvanceState : nullptr;
+  fr->progressProc = HostProgress;
+  fr->abortProc = HostTestAbort;
+  fr->processEvent = HostProcessEvent;
   // Scripting: the host's descriptor and handle suites, when the caller has
   // them, go to the filter as they are.
   fr->descriptorParameters = options->descriptorParameters;
@@ -94,14 +94,14 @@ OSErr HostCallSelector(HostSession* session, int16_t selector) {
 const HostRunCounts* HostSessionCounts(const HostSession* session) { return &session->counts; }
 
 void HostTakeResult(HostSession* session, HostDocument* doc) {
-  if (session->opaquePlane) _HostDropOpaquePlane(doc, &session->working);
-  _HostBlendSelection(doc, &session->working);
+  if (session->opaquePlane) HostDropOpaquePlane(doc, &session->working);
+  HostBlendSelection(doc, &session->working);
   doc->samples.swap(session->working);
 }
 
 void HostCloseSession(HostSession* session) {
   if (!session) return;
-  _HostEndProgress(session);
+  HostEndProgress(session);
   // The filter made the parameters handle; the run it belongs to is over.
   if (session->record.parameters) DisposeHandle(session->record.parameters);
   if (gHostCurrentSession == session) gHostCurrentSession = nullptr;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "pluginapi/PIScripting.h"
-#include "toolbox/MacTypes.h"
+#include "toolbox/core/MacTypes.h"
 
 enum : int16_t {
   filterSelectorAbout = 0,

@@ -3,7 +3,7 @@
 // layout: only the routines the plug-in calls are declared.
 #pragma once
 
-#include "toolbox/MacTypes.h"
+#include "toolbox/core/MacTypes.h"
 
 typedef OSType DescriptorKeyID;
 typedef OSType DescriptorTypeID;

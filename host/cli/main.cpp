@@ -16,8 +16,8 @@
 #include "host/cli/Region.h"
 #include "host/descriptor/Descriptor.h"
 #include "host/imageio/ImageIO.h"
-#include "toolbox/Folders.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/Folders.h"
+#include "toolbox/core/MemoryLimit.h"
 
 namespace {
 

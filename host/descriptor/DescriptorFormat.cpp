@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/descriptor/Descriptor.h"
-#include "toolbox/Memory.h"
+#include "toolbox/core/Memory.h"
 
 namespace {
 

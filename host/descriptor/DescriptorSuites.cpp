@@ -7,7 +7,7 @@
 #include <new>
 
 #include "host/descriptor/Descriptor.h"
-#include "toolbox/Memory.h"
+#include "toolbox/core/Memory.h"
 
 struct PIOpaqueReadDescriptor {
   std::vector<HostDescriptorItem> items;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/descriptor/Descriptor.h"
-#include "toolbox/MacRoman.h"
+#include "toolbox/core/MacRoman.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool ToMacRoman(char32_t c, uint8_t* out) {
     *out = 0;
     return true;
   }
-  *out = tb::UnicodeToMacRoman(uint32_t(c));
+  *out = TBUnicodeToMacRoman(uint32_t(c));
   return *out != 0;
 }
 
@@ -116,7 +116,7 @@ std::string HostMacRomanToUtf8(const std::string& macRoman) {
   utf8.reserve(macRoman.size());
   for (char ch : macRoman) {
     uint8_t b = uint8_t(ch);
-    AppendUtf8(char32_t(tb::MacRomanToUnicode(b)), &utf8);
+    AppendUtf8(char32_t(TBMacRomanToUnicode(b)), &utf8);
   }
   return utf8;
 }

@@ -13,11 +13,12 @@
 
 #include "contour/Contour.h"
 #include "contour/MarkRow.h"
-#include "imagestore/ImageStore.h"
-#include "plugin/ImageInfo.h"
-#include "settings/SPBlock.h"
-#include "toolbox/Folders.h"
-#include "toolbox/TestHooks.h"
+#include "harness/imagestore/ImageStore.h"
+#include "harness/record/ImageInfo.h"
+#include "harness/settings/SPBlock.h"
+#include "toolbox/core/Folders.h"
+#include "toolbox/core/FaultInjection.h"
+#include "toolbox/core/MemoryLimit.h"
 
 namespace contourtest {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "tests/contour/ContourRig.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/FaultInjection.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "tests/contour/ContourRig.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/FaultInjection.h"
+#include "toolbox/core/MemoryLimit.h"
 
 namespace {
 

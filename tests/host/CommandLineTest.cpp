@@ -21,7 +21,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Scripting.h"
 #include "tests/support/Subprocess.h"
-#include "toolbox/Folders.h"
+#include "toolbox/core/Folders.h"
 
 using namespace pnmtest;
 using testsupport::CliWorld;

@@ -10,8 +10,8 @@
 
 #include "host/descriptor/Descriptor.h"
 #include "tests/support/Fixtures.h"
-#include "toolbox/Memory.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/Memory.h"
+#include "toolbox/core/FaultInjection.h"
 
 namespace {
 

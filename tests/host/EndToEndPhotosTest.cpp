@@ -15,8 +15,8 @@
 #include "tests/support/ExpectedMarking.h"
 #include "tests/support/LoadedModule.h"
 #include "tests/support/Scripting.h"
-#include "toolbox/Folders.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/Folders.h"
+#include "toolbox/core/MemoryLimit.h"
 
 namespace {
 

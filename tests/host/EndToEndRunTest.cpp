@@ -13,8 +13,7 @@
 #include "tests/support/LoadedModule.h"
 #include "tests/support/PrefsFile.h"
 #include "tests/support/Scripting.h"
-#include "toolbox/Folders.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/Folders.h"
 
 namespace {
 

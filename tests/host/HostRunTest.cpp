@@ -13,9 +13,10 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/LoadedModule.h"
 #include "tests/support/Scripting.h"
-#include "toolbox/Folders.h"
-#include "toolbox/Memory.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/Folders.h"
+#include "toolbox/core/Memory.h"
+#include "toolbox/core/FaultInjection.h"
+#include "toolbox/core/MemoryLimit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // through, outputs that cannot hold the image refused, and damaged inputs.
 #include <algorithm>
 
-#include "color/ColorConversion.h"
+#include "harness/color/ColorConversion.h"
 #include "host/descriptor/Descriptor.h"
 #include "tests/host/ImageModeTestSupport.h"
 #include "tests/support/CliWorld.h"

@@ -8,7 +8,7 @@
 
 #include "host/Host.h"
 #include "tests/support/Fixtures.h"
-#include "toolbox/Files.h"
+#include "toolbox/core/Files.h"
 
 namespace {
 

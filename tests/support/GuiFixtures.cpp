@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolbox/Display.h"
-#include "toolbox/Resources.h"
+#include "toolbox/gui/Display.h"
+#include "toolbox/core/Resources.h"
 
 namespace testsupport {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/QuickDraw.h"
+#include "toolbox/gui/QuickDraw.h"
 
 namespace testsupport {
 

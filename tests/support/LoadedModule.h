@@ -7,8 +7,9 @@
 #include <string>
 
 #include "host/Host.h"
-#include "toolbox/Folders.h"
-#include "toolbox/TestHooks.h"
+#include "toolbox/core/Folders.h"
+#include "toolbox/core/FaultInjection.h"
+#include "toolbox/core/MemoryLimit.h"
 
 namespace testsupport {
 

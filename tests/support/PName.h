@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "toolbox/MacTypes.h"
+#include "toolbox/core/MacTypes.h"
 
 namespace testsupport {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolbox/Folders.h"
+#include "toolbox/core/Folders.h"
 
 namespace testsupport {
 

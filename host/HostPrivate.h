@@ -1,0 +1,76 @@
+// What the host library's files share: the records behind the opaque module
+// and session handles, and the routines that serve the filter's callbacks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+
+struct HostModule {
+  void* library;
+  PluginMainProc entry;
+  intptr_t dataWord;  // the plug-in's state handle, kept for the module's life
+};
+
+// An area of the working copy handed to the filter, remembered so that its
+// output goes back where it came from.
+struct HostArea {
+  Rect rect;
+  int16_t loPlane;
+  int16_t hiPlane;
+};
+
+struct HostSession {
+  HostModule* module;
+  HostRunOptions options;
+  FilterRecord record;
+  ReadImageDocumentDesc documentInfo;
+  FSSpec fileSpec;
+
+  int32_t width;
+  int32_t height;
+  int16_t planes;
+  int32_t bytesPerSample;
+  bool opaquePlane;              // the host put an opaque transparency plane into working
+  std::vector<uint8_t> working;  // the document as the run has changed it
+  std::vector<uint8_t> selection;
+
+  // Row buffers of the host's own: the filter rewrites inData in place.
+  std::vector<uint8_t> inBuffer;
+  std::vector<uint8_t> outBuffer;
+  std::vector<uint8_t> maskBuffer;
+  bool outHandedOut;
+  HostArea outArea;
+
+  HostRunCounts counts;
+  int32_t progressShown;  // percentage on the bar, -1 while none is drawn
+};
+
+// The session whose selector call is under way, or else the newest open one;
+// the filter's callbacks are plain C functions and find their run through it.
+extern HostSession* gHostCurrentSession;
+
+// The callbacks the FilterRecord carries.
+OSErr HostAdvanceState(void);
+void HostProgress(int32_t done, int32_t total);
+Boolean HostTestAbort(void);
+void HostProcessEvent(void* event);
+
+bool HostRectIsEmpty(const Rect& r);
+
+// True when the document's first extra plane is not transparency: the filter
+// then gets an opaque transparency plane in front of the extra planes.
+bool HostNeedsOpaquePlane(const HostDocument* doc);
+// The document's samples with that plane after each pixel's colour planes.
+void HostInsertOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* withPlane);
+// Takes the plane out of samples again, leaving the document's own layout.
+void HostDropOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* samples);
+// Blends result (the filtered samples, in the document's layout) with the
+// document's own samples by its selection: selection byte / 255 of the
+// filtered value. Nothing changes without a selection.
+void HostBlendSelection(const HostDocument* doc, std::vector<uint8_t>* result);
+// Draws the bar on stderr when the session shows progress.
+void HostDrawProgress(HostSession* session, int32_t done, int32_t total);
+// Clears the bar from the terminal line, if one was drawn.
+void HostEndProgress(HostSession* session);

@@ -1,9 +1,0 @@
-// The run's output settings: the output-parameter file and the HTML log.
-#pragma once
-
-#include "plugin/ImageInfo.h"
-#include "settings/SPBlock.h"
-
-// Appends the block's output settings to the output-parameter file and the
-// HTML log named by string entry 2, and closes the log page.
-void _WriteRunOutputs(ImageInfo* info, SPBlock* block);
