@@ -352,6 +352,7 @@ int RunFilter(const CliOptions& options) {
   run.showProgress = !options.quiet && isatty(STDERR_FILENO);
   run.descriptorParameters = &scripting;
   run.handleProcs = HostHandleSuite();
+  run.resultInPlace = true;  // nothing is written after a failed run
   OSErr code = HostRunFilter(module, &doc, &run, nullptr);
   HostUnloadModule(module);
 
