@@ -59,7 +59,7 @@ std::vector<std::string> StoredLevelWarnings(const HostAction& recorded, const H
     if (!used || used->type != typeInteger) continue;
     const HostDescriptorItem* asked = replay ? Find(*replay, kCliLevelKeys[i]) : nullptr;
     if (asked) continue;  // a level asked for has a warning of its own
-    if (used->integer >= i && used->integer <= kHighestLevel) continue;
+    if (used->integer >= 0 && used->integer <= kHighestLevel) continue;
     which += (count ? ", " : "") + std::to_string(i + 1);
     values += (count ? " " : "") + std::to_string(used->integer);
     count++;
@@ -67,5 +67,5 @@ std::vector<std::string> StoredLevelWarnings(const HostAction& recorded, const H
   if (count == 0) return {};
   return {"warning: " + std::string(count == 1 ? "level " : "levels ") + which + " kept from an earlier run (" +
           values + ") " + (count == 1 ? "lies" : "lie") +
-          " outside the limits (level N takes N - 1 to 255) and marks nothing; the levels used are listed above"};
+          " outside 0 to 255 and marks nothing; the levels used are listed above"};
 }

@@ -17,6 +17,8 @@ bool CheckRecordFile(const std::string& record, const std::string& input, const 
                      const std::string& prefsDir, std::string* error);
 
 // One warning when levels the filter used, and that were not asked for, lie
-// outside their limits (level N takes N - 1 to 255): values kept in the shared
-// preferences by another filter, or damaged. Empty when there is none.
+// outside the brightness scale of 0 to 255: values kept in the shared
+// preferences by another filter, or damaged. (A first run's levels of 0 are
+// below the minimum of levels 2 to 4 but are the filter's own default.)
+// Empty when there is none.
 std::vector<std::string> StoredLevelWarnings(const HostAction& recorded, const HostAction* replay);

@@ -32,15 +32,14 @@ TEST(CliSafeguards, StoredLevelsOutsideTheirLimitsAreToldOnceAndKept) {
        {9, -1, -1, -1},
        {},
        "tessivar: levels 9 -1 -1 -1\n"
-       "tessivar: warning: levels 2, 3, 4 kept from an earlier run (-1 -1 -1) lie outside the limits (level N "
-       "takes N - 1 to 255) and marks nothing; the levels used are listed above\n"},
+       "tessivar: warning: levels 2, 3, 4 kept from an earlier run (-1 -1 -1) lie outside 0 to 255 and marks "
+       "nothing; the levels used are listed above\n"},
       {"one level above 255, the others asked for",
        {1, 2, 3, 4000},
        {"--levels", "5,6,7"},
        "tessivar: levels 5 6 7 4000\n"
-       "tessivar: warning: level 4 kept from an earlier run (4000) lies outside the limits (level N takes N - 1 "
-       "to 255) and marks nothing; the levels used are listed above\n"},
-      {"all within", {0, 1, 2, 255}, {}, "tessivar: levels 0 1 2 255\n"},
+       "tessivar: warning: level 4 kept from an earlier run (4000) lies outside 0 to 255 and marks nothing; the levels used are listed above\n"},
+      {"all within, as a first run's zeros are", {0, 0, 0, 255}, {}, "tessivar: levels 0 0 0 255\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
