@@ -14,6 +14,7 @@
 #include "host/Host.h"
 #include "host/cli/Levels.h"
 #include "host/cli/Region.h"
+#include "host/cli/Safeguards.h"
 #include "host/descriptor/Descriptor.h"
 #include "host/imageio/ImageIO.h"
 #include "toolbox/core/Folders.h"
@@ -276,6 +277,7 @@ int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay
 // Returns false when the record file cannot be written.
 bool ReportRecorded(const CliOptions& options, const HostAction& recorded, const HostAction* replay) {
   for (const std::string& line : ReportLevels(recorded, replay)) Complain(line);
+  for (const std::string& line : StoredLevelWarnings(recorded, replay)) Complain(line);
   if (options.recordFile.empty()) return true;
   std::string error;
   if (HostWriteActionFile(options.recordFile, recorded, &error)) return true;
@@ -297,11 +299,7 @@ int RunFilter(const CliOptions& options) {
   // before anything is run or written; it may never replace the image files.
   if (!options.recordFile.empty()) {
     std::string error;
-    if (IsSameFile(options.recordFile, options.input) || IsSameFile(options.recordFile, options.output)) {
-      Complain("--record " + options.recordFile + " names INPUT or OUTPUT; choose another name");
-      return kExitBadUse;
-    }
-    if (!CheckWritablePlace(options.recordFile, &error)) {
+    if (!CheckRecordFile(options.recordFile, options.input, options.output, options.prefsDir, &error)) {
       Complain(error);
       return kExitBadUse;
     }
