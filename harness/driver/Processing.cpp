@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "harness/driver/Filter.h"
+#include "harness/driver/RunDriver.h"
 #include "harness/outputs/Outputs.h"
 #include "harness/preferences/Preferences.h"
 #include "harness/settings/ScriptingBridge.h"
@@ -40,9 +41,7 @@ void _ProcessRun(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
   SPBlock* block = info ? _AllocateSPBlock(kRunBlockSlots) : nullptr;
   if (!block) {
     if (info) DisposePtr(reinterpret_cast<Ptr>(info));
-    globals->phase = kPhaseFinished;
-    globals->result = memFullErr;
-    _ReleaseRunImages(globals);
+    _EndRun(globals, memFullErr);
     return;
   }
 
@@ -73,10 +72,6 @@ void _ProcessRun(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
     else if (bytesPerSample == 2)
       code = ProcessImage16_48(globals->image, info, globals->runHandle, block, silent);
   }
-  if (code != 0) {
-    globals->phase = kPhaseFinished;
-    globals->result = int16_t(code);
-  }
 
   (void)_WriteScriptParamToPS(globals, block);
   _WriteRunOutputs(info, block);
@@ -85,9 +80,9 @@ void _ProcessRun(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
   _SavePreferences(info, prefsRefNum);
   DisposePtr(reinterpret_cast<Ptr>(info));
 
-  if (globals->phase == kPhaseProcessing) {
-    globals->phase = kPhaseWritingBack;
+  if (code != 0) {
+    _EndRun(globals, int16_t(code));
     return;
   }
-  _ReleaseRunImages(globals);
+  globals->phase = kPhaseWritingBack;
 }

@@ -79,8 +79,9 @@ NamedImage* DeriveSelection(RunGlobals* globals, int32_t bytesPerSample) {
     if (selection) TossSelectionImage(selection);
     return nullptr;
   }
-  uint8_t* buffer = reinterpret_cast<uint8_t*>(globals->rowBuffer);
-  uint8_t* alpha = buffer + width;  // the alpha row follows the selection bytes
+  const RowBufferParts parts = GetRowBufferParts(globals, width);
+  uint8_t* buffer = parts.selection;
+  uint8_t* alpha = parts.planes;
   for (int32_t r = 0; r < dims.height; r++) {
     GetLine(globals->alphaImage, 0, r, width * extra * bytesPerSample, alpha);
     for (int32_t x = 0; x < width; x++) {
@@ -173,7 +174,7 @@ void _StoreRow(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* g)
   if (!globals->image) return;
 
   if (extra > 0) {
-    uint8_t* alpha = reinterpret_cast<uint8_t*>(globals->rowBuffer);
+    uint8_t* alpha = GetRowBufferParts(globals, width).planes;
     for (int32_t x = 0; x < width; x++) {
       std::memcpy(alpha + long(x) * extra * bps, in + (long(x) * planes + colour) * bps, size_t(extra) * bps);
     }
@@ -216,7 +217,7 @@ void _DeliverRow(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
   if (bps == 4) ScaleFloats(out, long(width) * colour, kStoreToFloat);
   if (extra <= 0) return;
 
-  uint8_t* alpha = reinterpret_cast<uint8_t*>(globals->rowBuffer);
+  uint8_t* alpha = GetRowBufferParts(globals, width).planes;
   if (globals->alphaImage) GetLine(globals->alphaImage, 0, dims->row, width * extra * bps, alpha);
   if (bps == 4) ScaleFloats(alpha, long(width) * extra, kStoreToFloat);
   // Backwards, and colours from the last down, so nothing is overwritten

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "toolbox/core/PosixPaths.h"
+#include "toolbox/core/PosixPathsPrivate.h"
 #include "toolbox/core/FaultInjection.h"
 
 namespace {
