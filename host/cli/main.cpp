@@ -360,7 +360,8 @@ int RunFilter(const CliOptions& options) {
   HostAction recorded;
   bool recordWritten = true;
   if (HostEndScripting(&scripting, &recorded))
-    recordWritten = ReportRecorded(options, recorded, hasReplay ? &replay : nullptr);
+    // Levels changed in the dialog are the user's choice, not levels refused.
+    recordWritten = ReportRecorded(options, recorded, hasReplay && !replay.dialog ? &replay : nullptr);
 
   bool snapshotFailed = false;
   for (const std::string& line : DialogReport(DialogRequestOf(options, hasReplay && replay.dialog), &snapshotFailed))

@@ -58,6 +58,19 @@ inline Rect ItemRect(int16_t item) {
   return r;
 }
 
+// The size of dialog 1020's content, (0, 0) at its top-left corner.
+inline Rect ContentRect() {
+  _OpenPluginResources();
+  testsupport::HeadlessScreen screen;
+  DialogPtr d = GetNewMooDialog(kThresholdDialogID, nullptr, kFirstWindowOfClass);
+  Rect r{0, 0, 0, 0};
+  if (d) {
+    GetWindowPortBounds(GetDialogWindow(d), &r);
+    DisposeDialog(d);
+  }
+  return r;
+}
+
 class DialogRunTest : public contourtest::ContourRunTest {
  protected:
   void SetUp() override {
