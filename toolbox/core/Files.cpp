@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -34,6 +35,8 @@ struct OpenFile {
   bool canWrite;
   off_t mark;
   off_t knownEOF;  // the file is at least this long; -1 when unknown
+  dev_t device;
+  ino_t inode;
 };
 
 std::map<int16_t, OpenFile>& OpenFiles() {
@@ -47,6 +50,12 @@ long gWriteFailCountdown = 0;
 OpenFile* FindOpenFile(int16_t refNum) {
   auto found = OpenFiles().find(refNum);
   return found == OpenFiles().end() ? nullptr : &found->second;
+}
+
+bool OpenInThisProcess(const struct stat& info) {
+  for (const auto& entry : OpenFiles())
+    if (entry.second.device == info.st_dev && entry.second.inode == info.st_ino) return true;
+  return false;
 }
 
 // Numbers keep rising (and wrap past the largest), so a number closed a
@@ -119,23 +128,32 @@ OSErr HOpen(int16_t vRefNum, long dirID, ConstStr255Param fileName, int8_t permi
   std::string path;
   OSErr err = toolbox::ResolveFile(vRefNum, dirID, fileName, &path);
   if (err != noErr) return err;
-  int fd = open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  int fd = toolbox::OpenGuarded(path, flags, &err);
+  if (fd < 0 && permission == fsCurPerm && (err == permErr || err == wPrErr)) {
     flags = O_RDONLY;
-    fd = open(path.c_str(), flags | O_CLOEXEC);
+    fd = toolbox::OpenGuarded(path, flags, &err);
   }
-  if (fd < 0) return toolbox::FileErrorFromErrno(errno);
+  if (fd < 0) return err;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
     close(fd);
-    return fnfErr;  // a folder or a device is no file to open
+    return ioErr;
+  }
+  // Write permission is exclusive between processes, read permission shared
+  // with other readers; within this process a file opened twice shares one
+  // lock, as the original system shares one access path.
+  if (permission != fsRdWrShPerm && !OpenInThisProcess(info) &&
+      !toolbox::LockWithinWait(fd, flags != O_RDONLY)) {
+    close(fd);
+    return opWrErr;
   }
   int16_t number = NextFreeRefNum();
   if (number == 0) {
     close(fd);
     return tmfoErr;
   }
-  OpenFiles()[number] = OpenFile{fd, flags != O_WRONLY, flags != O_RDONLY, 0, off_t(info.st_size)};
+  OpenFiles()[number] =
+      OpenFile{fd, flags != O_WRONLY, flags != O_RDONLY, 0, off_t(info.st_size), info.st_dev, info.st_ino};
   *refNum = number;
   return noErr;
 }
@@ -149,10 +167,32 @@ OSErr HDelete(int16_t vRefNum, long dirID, ConstStr255Param fileName) {
   std::string path;
   OSErr err = toolbox::ResolveFile(vRefNum, dirID, fileName, &path);
   if (err != noErr) return err;
+  // A locked file (one this process may not write) is never deleted.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      !toolbox::MayWriteByMode(info.st_uid, info.st_gid, info.st_mode))
+    return fLckdErr;
   if (unlink(path.c_str()) == 0) return noErr;
   // Deleting by name also takes an empty folder.
   if (errno == EISDIR && rmdir(path.c_str()) == 0) return noErr;
   return toolbox::FileErrorFromErrno(errno);
+}
+
+// Never replaces a file: a name that is taken gives dupFNErr, so a file
+// written under a temporary name appears under its own name whole or not at
+// all.
+OSErr HRename(int16_t vRefNum, long dirID, ConstStr255Param oldName, ConstStr255Param newName) {
+  std::string from, to;
+  OSErr err = toolbox::ResolveFile(vRefNum, dirID, oldName, &from);
+  if (err == noErr) err = toolbox::ResolveFile(vRefNum, dirID, newName, &to);
+  if (err != noErr) return err;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return noErr;
+  if (errno != EINVAL && errno != ENOSYS) return toolbox::FileErrorFromErrno(errno);
+  // A file system without the no-replace rename: a new link cannot replace
+  // either.
+  if (link(from.c_str(), to.c_str()) != 0) return toolbox::FileErrorFromErrno(errno);
+  (void)unlink(from.c_str());
+  return noErr;
 }
 
 OSErr FSRead(int16_t refNum, long* count, void* buffPtr) {
@@ -289,6 +329,13 @@ OSErr AllocContig(int16_t refNum, long* count) {
   *count = 0;
   if (err == EOPNOTSUPP || err == ENOSYS) return noErr;
   return IoErrorFromErrno(err);
+}
+
+OSErr FSFlushFork(int16_t refNum) {
+  OpenFile* file = FindOpenFile(refNum);
+  if (!file) return rfNumErr;
+  if (fsync(file->fd) == 0 || errno == EINVAL || errno == EROFS) return noErr;
+  return IoErrorFromErrno(errno);
 }
 
 OSErr FSClose(int16_t refNum) {

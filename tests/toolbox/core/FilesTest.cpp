@@ -220,15 +220,19 @@ TEST_F(FilesTest, EachPermissionGivesTheAccessItNames) {
   EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("p"), 9, &refNum), paramErr);
 }
 
-TEST_F(FilesTest, AFileTheUserMayNotWriteOpensReadOnlyAtCurrentPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "file modes do not bind the superuser";
+// The superuser is held to the permission bits too: a file without write
+// permission is locked, opened only for reading and never deleted.
+TEST_F(FilesTest, ALockedFileOpensReadOnlyAtCurrentPermissionAndIsNeverDeleted) {
   WriteFileBytes(dir.file("locked"), "ro");
   ASSERT_EQ(chmod(dir.file("locked").c_str(), 0444), 0);
   int16_t refNum = 0;
   EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("locked"), fsRdWrPerm, &refNum), permErr);
+  EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("locked"), fsWrPerm, &refNum), permErr);
   ASSERT_EQ(HOpen(kTBRootVRefNum, dirID, PName("locked"), fsCurPerm, &refNum), noErr);
   EXPECT_EQ(Write(refNum, "no"), wrPermErr);
   FSClose(refNum);
+  EXPECT_EQ(HDelete(kTBRootVRefNum, dirID, PName("locked")), fLckdErr);
+  EXPECT_EQ(ReadFileBytes(dir.file("locked")), "ro");
 }
 
 TEST_F(FilesTest, AnUnknownReferenceNumberIsRefused) {
@@ -401,7 +405,7 @@ TEST_F(FilesTest, HDeleteRemovesAFileOrAnEmptyFolder) {
 TEST_F(FilesTest, AFolderIsNoFileToOpen) {
   ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
   int16_t refNum = 0;
-  EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("folder"), fsRdPerm, &refNum), fnfErr);
+  EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("folder"), fsRdPerm, &refNum), notAFileErr);
 }
 
 TEST_F(FilesTest, FolderIDsAreStableAndMapBackToTheirFolders) {
