@@ -235,7 +235,10 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     if (std::fwrite(doc.samples.data(), 1, doc.samples.size(), f) != doc.samples.size()) return failed();
     return true;
   }
-  // 16-bit samples go out big-endian on 0..65535, a run of samples at a time.
+  // 16-bit samples go out big-endian on 0..65535, through a table of the
+  // file value of every host value, a run of samples at a time.
+  std::vector<uint16_t> toFile(size_t(UINT16_MAX) + 1);
+  for (size_t h = 0; h < toFile.size(); h++) toFile[h] = FileSampleFromHost16(uint16_t(h));
   const size_t count = doc.samples.size() / 2;
   std::vector<uint8_t> chunk(std::min(count * 2, kChunkBytes));
   const uint8_t* src = doc.samples.data();
@@ -244,7 +247,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     for (size_t i = 0; i < n; i++) {
       uint16_t h;
       std::memcpy(&h, src + 2 * (done + i), 2);
-      uint16_t v = FileSampleFromHost16(h);
+      const uint16_t v = toFile[h];
       chunk[2 * i] = uint8_t(v >> 8);
       chunk[2 * i + 1] = uint8_t(v);
     }
