@@ -69,6 +69,22 @@ bool ReadHeaderNumber(FILE* f, const char* what, uint32_t* value, std::string* e
   return true;
 }
 
+// HostSampleFromFile16 (v, 65535) and FileSampleFromHost16 written out here,
+// so that the loops over every sample inline and vectorise them; the PNM
+// tests check every value against those two.
+void ScaleFullRange16(const uint8_t* in, size_t count, uint8_t* out) {
+  for (size_t i = 0; i < count; i++) {
+    const uint32_t v = (uint32_t(in[2 * i]) << 8) | in[2 * i + 1];
+    const uint16_t h = uint16_t((v * 32768u + kMaxValue16 / 2) / kMaxValue16);
+    std::memcpy(out + 2 * i, &h, 2);
+  }
+}
+
+uint16_t FileValue16(uint16_t h) {
+  const uint32_t v = (uint32_t(h) * kMaxValue16 + 16384u) >> 15;
+  return uint16_t(v > kMaxValue16 ? kMaxValue16 : v);
+}
+
 bool IsGrey(int16_t mode) { return mode == plugInModeGrayScale || mode == plugInModeGray16; }
 bool IsRGB(int16_t mode) { return mode == plugInModeRGBColor || mode == plugInModeRGB48; }
 
@@ -178,7 +194,13 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
     const size_t samples = whole * samplesPerRow;
     const uint8_t* in = chunk.data();
     uint8_t* out = dest + size_t(y) * HostRowBytes(doc);
-    for (size_t i = 0; i < samples; i++) {
+    if (maxValue == kMaxValue16) {
+      // No sample can lie above the maxval: the scaling alone, in a loop the
+      // compiler vectorises.
+      ScaleFullRange16(in, samples, out);
+      in += 2 * samples;
+    }
+    for (size_t i = maxValue == kMaxValue16 ? samples : 0; i < samples; i++) {
       uint32_t v = deep ? (uint32_t(in[2 * i]) << 8) | in[2 * i + 1] : in[i];
       if (v > maxValue) {
         *error = "a sample (" + std::to_string(v) + ") is above the maxval " + std::to_string(maxValue);
@@ -235,10 +257,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     if (std::fwrite(doc.samples.data(), 1, doc.samples.size(), f) != doc.samples.size()) return failed();
     return true;
   }
-  // 16-bit samples go out big-endian on 0..65535, through a table of the
-  // file value of every host value, a run of samples at a time.
-  std::vector<uint16_t> toFile(size_t(UINT16_MAX) + 1);
-  for (size_t h = 0; h < toFile.size(); h++) toFile[h] = FileSampleFromHost16(uint16_t(h));
+  // 16-bit samples go out big-endian on 0..65535, a run of samples at a time.
   const size_t count = doc.samples.size() / 2;
   std::vector<uint8_t> chunk(std::min(count * 2, kChunkBytes));
   const uint8_t* src = doc.samples.data();
@@ -247,7 +266,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     for (size_t i = 0; i < n; i++) {
       uint16_t h;
       std::memcpy(&h, src + 2 * (done + i), 2);
-      const uint16_t v = toFile[h];
+      const uint16_t v = FileValue16(h);
       chunk[2 * i] = uint8_t(v >> 8);
       chunk[2 * i + 1] = uint8_t(v);
     }
