@@ -24,6 +24,7 @@ struct HostFileTraits {
   uint16_t predictor = 0;    // TIFF differencing predictor; 0: none
   int32_t photometric = -1;  // TIFF colour model of a min-is-white or multichannel file; -1: none
   bool iccLab = false;       // TIFF Lab in the ICC encoding rather than CIELab
+  std::string type;          // the type the file was read as, by its first extension (".png"); "" for none
 };
 
 // An image as the host holds it: rows top to bottom, samples interleaved by

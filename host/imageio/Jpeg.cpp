@@ -177,7 +177,7 @@ struct Compressor {
   }
 };
 
-bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
+bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc, int quality) {
   if (setjmp(c->errors.jump)) return false;
   jpeg_create_compress(&c->info);
   c->created = true;
@@ -188,7 +188,7 @@ bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
   c->info.in_color_space = doc.planes == 1 ? JCS_GRAYSCALE : doc.planes == 3 ? JCS_RGB : JCS_CMYK;
   // For CMYK the defaults write the Adobe marker that says the samples are inverted.
   jpeg_set_defaults(&c->info);
-  jpeg_set_quality(&c->info, kWriteQuality, TRUE);
+  jpeg_set_quality(&c->info, quality, TRUE);
   jpeg_start_compress(&c->info, TRUE);
   const size_t rowBytes = HostRowBytes(&doc);
   while (c->info.next_scanline < c->info.image_height) {
@@ -199,11 +199,11 @@ bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec& spec, std::string* error) {
   Compressor c{};
   c.info.err = &c.errors.manager;
   InitErrors(&c.errors);
-  if (!WritePixels(&c, f, doc)) {
+  if (!WritePixels(&c, f, doc, spec.quality > 0 ? spec.quality : kWriteQuality)) {
     *error = std::string("writing failed: ") + c.errors.message;
     return false;
   }

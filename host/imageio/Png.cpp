@@ -229,7 +229,7 @@ bool WritePixels(png_structp png, png_infop info, const HostDocument& doc, uint8
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   PngMessage message{};
   WriteStructs s;
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnError, OnWarning);

@@ -200,7 +200,7 @@ bool CanWrite(const HostDocument& doc, const std::string& extension, std::string
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   const bool deep = doc.depth == 16;
   if (std::fprintf(f, "P%c\n%d %d\n%u\n", doc.planes == 1 ? '5' : '6', int(doc.width), int(doc.height),
                    unsigned(deep ? kMaxValue16 : kMaxValue8)) < 0) {

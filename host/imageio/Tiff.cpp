@@ -509,7 +509,7 @@ uint16_t ExtraSampleValue(HostExtraKind kind) {
                                                 : EXTRASAMPLE_UNSPECIFIED;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   const uint64_t bytes = uint64_t(HostRowBytes(&doc)) * uint64_t(doc.height);
   TiffFile t;
   if (!t.Open(f, bytes > kLargestClassicTiff ? "w8" : "w")) {
