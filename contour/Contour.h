@@ -21,8 +21,7 @@ constexpr uint16_t kContourWhite16 = 32768;
 // were marked, or -108 when the row buffers cannot be had.
 
 // Moves the host's bar to done / total of the processing stage, which takes
-// the middle two thirds of the bar: the host is told 4 x done + total of
-// 6 x total.
+// the middle two thirds of the bar (harness/record/ProgressSplit.h).
 void DoProgress(ImageInfo* info, int32_t done, int32_t total);
 
 // Asks the host whether the user has cancelled; each call is a fresh poll.

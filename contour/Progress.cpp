@@ -1,12 +1,13 @@
 // Progress and cancel: the two host calls the long loops make while they run.
 #include "contour/Contour.h"
+#include "harness/record/ProgressSplit.h"
 
-// The processing stage fills the middle two thirds of the bar; the run driver
-// reports acquisition in the first sixth and write-back in the last.
+// The marking fills the processing stage's part of the bar.
 void DoProgress(ImageInfo* info, int32_t done, int32_t total) {
   FilterRecord* record = info->filterRecord;
   if (record == nullptr || record->progressProc == nullptr) return;
-  record->progressProc(4 * done + total, 6 * total);
+  const ProgressPoint point = ProcessingProgress(done, total);
+  record->progressProc(point.done, point.total);
 }
 
 // A host without an abort callback cannot be cancelled through it.

@@ -2,7 +2,7 @@
 // it in and out at every call, and answers the selectors.
 #include <cstring>
 
-#include "harness/driver/RunGlobals.h"
+#include "harness/driver/RunDriver.h"
 #include "toolbox/core/Memory.h"
 
 namespace {
@@ -24,22 +24,6 @@ void DoParameters(RunGlobals* globals) {
   values[0] = kParametersFirstValue;
   values[1] = 1;
   fr->parameters = h;
-}
-
-// Releases whatever a run left behind; every pointer is cleared so that a
-// second finish or a later start never frees twice.
-void DoFinish(RunGlobals* globals) {
-  if (globals->alphaImage) TossAlphaImage(globals->alphaImage);
-  if (globals->image) TossImage(globals->image);
-  if (globals->selectionImage && globals->selectionImage != globals->alphaImage)
-    TossSelectionImage(globals->selectionImage);
-  globals->alphaImage = nullptr;
-  globals->image = nullptr;
-  globals->selectionImage = nullptr;
-  if (globals->rowBuffer) DisposePtr(globals->rowBuffer);
-  globals->rowBuffer = nullptr;
-  if (globals->runHandle) DisposeHandle(globals->runHandle);
-  globals->runHandle = nullptr;
 }
 
 }  // namespace
@@ -78,7 +62,7 @@ extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t select
       globals.result = int16_t(DoContinue(&globals));
       break;
     case filterSelectorFinish:
-      DoFinish(&globals);
+      _ReleaseRun(&globals);
       break;
     default:
       globals.result = filterBadParameters;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "harness/driver/Filter.h"
+#include "harness/driver/RunDriver.h"
 #include "harness/outputs/Outputs.h"
 #include "harness/preferences/Preferences.h"
 #include "harness/settings/ScriptingBridge.h"
@@ -40,16 +41,14 @@ void _ProcessRun(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
   SPBlock* block = info ? _AllocateSPBlock(kRunBlockSlots) : nullptr;
   if (!block) {
     if (info) DisposePtr(reinterpret_cast<Ptr>(info));
-    globals->phase = kPhaseFinished;
-    globals->result = memFullErr;
-    _ReleaseRunImages(globals);
+    _EndRun(globals, memFullErr);
     return;
   }
 
   FillImageInfo(globals, dims, grouping, info);
   // The record came zero-filled: every value slot 0, every string entry null.
-  int16_t prefsRefNum = 0;
-  _LoadPreferences(info, &prefsRefNum);
+  PrefsFile prefs;
+  _LoadPreferences(info, &prefs);
 
   InitializeSPSettings(block, kUndefinedSignature, false, false);
   GetDefaultSettings(info, block, 0);
@@ -73,21 +72,17 @@ void _ProcessRun(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
     else if (bytesPerSample == 2)
       code = ProcessImage16_48(globals->image, info, globals->runHandle, block, silent);
   }
-  if (code != 0) {
-    globals->phase = kPhaseFinished;
-    globals->result = int16_t(code);
-  }
 
   (void)_WriteScriptParamToPS(globals, block);
   _WriteRunOutputs(info, block);
   _DestroyTWBuffer();
   _DisposeSPBlock(block);
-  _SavePreferences(info, prefsRefNum);
+  _SavePreferences(info, &prefs);
   DisposePtr(reinterpret_cast<Ptr>(info));
 
-  if (globals->phase == kPhaseProcessing) {
-    globals->phase = kPhaseWritingBack;
+  if (code != 0) {
+    _EndRun(globals, int16_t(code));
     return;
   }
-  _ReleaseRunImages(globals);
+  globals->phase = kPhaseWritingBack;
 }

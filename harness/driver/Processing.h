@@ -3,7 +3,7 @@
 #pragma once
 
 #include "harness/rows/RowTransfer.h"
-#include "harness/driver/RunGlobals.h"
+#include "harness/record/RunGlobals.h"
 
 // Leaves the requested rectangles on the first row. On success the phase
 // moves to the write-back; on failure the run ends with the code in result.

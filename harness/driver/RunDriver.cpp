@@ -1,11 +1,11 @@
 // The run driver: DoStart prepares a run and, when the host offers
 // advanceState, drives it; DoContinue is the phase machine that acquires the
 // filter rectangle row by row, processes it once and returns it row by row.
-#include <cstring>
+#include "harness/driver/RunDriver.h"
 
-#include "harness/rows/RowTransfer.h"
 #include "harness/driver/Processing.h"
-#include "harness/driver/RunGlobals.h"
+#include "harness/record/ProgressSplit.h"
+#include "harness/rows/RowTransfer.h"
 #include "toolbox/core/Memory.h"
 
 namespace {
@@ -29,8 +29,8 @@ void RequestRow(RunGlobals* globals, int32_t row, bool moveMask) {
   if (moveMask) SetRow(&fr->maskRect, top, fr->filterRect);
 }
 
-void Progress(FilterRecord* fr, int32_t done, int32_t total) {
-  if (fr->progressProc) fr->progressProc(done, total);
+void Progress(FilterRecord* fr, ProgressPoint point) {
+  if (fr->progressProc) fr->progressProc(point.done, point.total);
 }
 
 RunDims WorkOutDims(const RunGlobals* globals) {
@@ -51,7 +51,7 @@ void Acquire(RunGlobals* globals, const RunDims* d, const PlaneGrouping* g) {
     if (code != 0) globals->result = int16_t(code);
   }
   _StoreRow(globals, d, g);
-  Progress(fr, d->row, 6 * d->height);
+  Progress(fr, AcquisitionProgress(d->row, d->height));
   if (d->row + 1 < d->height) {
     RequestRow(globals, d->row + 1, globals->maskWanted);
   } else {
@@ -63,15 +63,11 @@ void Acquire(RunGlobals* globals, const RunDims* d, const PlaneGrouping* g) {
 void WriteBack(RunGlobals* globals, const RunDims* d, const PlaneGrouping* g) {
   FilterRecord* fr = globals->filterRecord;
   _DeliverRow(globals, d, g);
-  Progress(fr, 5 * d->height + d->row, 6 * d->height);
+  Progress(fr, WriteBackProgress(d->row, d->height));
   if (d->row + 1 < d->height) {
     RequestRow(globals, d->row + 1, false);
   } else {
-    globals->phase = kPhaseFinished;
-    _ReleaseRunImages(globals);
-    SetEmpty(&fr->inRect);
-    SetEmpty(&fr->outRect);
-    SetEmpty(&fr->maskRect);
+    _EndRun(globals, globals->result);
   }
 }
 
@@ -92,8 +88,7 @@ int32_t DoStart(RunGlobals* globals) {
   globals->maskWanted = false;
   globals->maskAnd = 0xFF;
 
-  Size rowBytes = Size(width) + Size(width) * fr->planes * (globals->bitsPerSample / 8);
-  globals->rowBuffer = NewPtr(rowBytes);
+  globals->rowBuffer = NewPtr(Size(RowBufferBytes(width, fr->planes, globals->bitsPerSample / 8)));
   // Every row exchange goes through this buffer; without it there is no run.
   if (!globals->rowBuffer) {
     globals->phase = kPhaseIdle;
@@ -127,12 +122,7 @@ int32_t DoContinue(RunGlobals* globals) {
   if (!grouping.defined && (globals->phase == kPhaseAcquiring || globals->phase == kPhaseProcessing ||
                             globals->phase == kPhaseWritingBack)) {
     // No plane grouping for this mode: the run ends before any row is kept.
-    globals->result = filterBadMode;
-    globals->phase = kPhaseFinished;
-    _ReleaseRunImages(globals);
-    SetEmpty(&fr->inRect);
-    SetEmpty(&fr->outRect);
-    SetEmpty(&fr->maskRect);
+    _EndRun(globals, filterBadMode);
     return globals->result;
   }
 
@@ -151,12 +141,28 @@ int32_t DoContinue(RunGlobals* globals) {
       WriteBack(globals, &dims, &grouping);
       break;
     case kPhaseFinished:
-      _ReleaseRunImages(globals);
-      SetEmpty(&fr->inRect);
-      SetEmpty(&fr->outRect);
+      _EndRun(globals, globals->result);
       break;
     default:
       break;
   }
   return globals->result;
+}
+
+void _EndRun(RunGlobals* globals, int16_t result) {
+  FilterRecord* fr = globals->filterRecord;
+  globals->phase = kPhaseFinished;
+  globals->result = result;
+  _ReleaseRunImages(globals);
+  SetEmpty(&fr->inRect);
+  SetEmpty(&fr->outRect);
+  SetEmpty(&fr->maskRect);
+}
+
+void _ReleaseRun(RunGlobals* globals) {
+  _ReleaseRunImages(globals);
+  if (globals->rowBuffer) DisposePtr(globals->rowBuffer);
+  globals->rowBuffer = nullptr;
+  if (globals->runHandle) DisposeHandle(globals->runHandle);
+  globals->runHandle = nullptr;
 }

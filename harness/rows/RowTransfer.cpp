@@ -68,6 +68,15 @@ void ConvertFromRGB(uint8_t* row, int32_t width, int32_t bytesPerSample, const P
   }
 }
 
+// A derived selection byte, truncated toward zero. A transparency beyond
+// full (a 16-bit sample above 32768, a huge or infinite float) selects fully,
+// and one below 0 or not a number not at all, rather than turning into an
+// integer it does not fit.
+uint8_t SelectionByte(double v) {
+  if (!(v > 0.0)) return 0;
+  return v >= 255.0 ? uint8_t(255) : uint8_t(v);
+}
+
 // Builds "SelectionImage" from the first extra plane of "AlphaImage".
 NamedImage* DeriveSelection(RunGlobals* globals, int32_t bytesPerSample) {
   ImageDims dims;
@@ -79,8 +88,9 @@ NamedImage* DeriveSelection(RunGlobals* globals, int32_t bytesPerSample) {
     if (selection) TossSelectionImage(selection);
     return nullptr;
   }
-  uint8_t* buffer = reinterpret_cast<uint8_t*>(globals->rowBuffer);
-  uint8_t* alpha = buffer + width;  // the alpha row follows the selection bytes
+  const RowBufferParts parts = GetRowBufferParts(globals, width);
+  uint8_t* buffer = parts.selection;
+  uint8_t* alpha = parts.planes;
   for (int32_t r = 0; r < dims.height; r++) {
     GetLine(globals->alphaImage, 0, r, width * extra * bytesPerSample, alpha);
     for (int32_t x = 0; x < width; x++) {
@@ -88,11 +98,11 @@ NamedImage* DeriveSelection(RunGlobals* globals, int32_t bytesPerSample) {
       if (bytesPerSample == 2) {
         uint16_t v;
         std::memcpy(&v, sample, 2);
-        buffer[x] = uint8_t(int32_t(v * kSixteenToSelection));
+        buffer[x] = SelectionByte(v * kSixteenToSelection);
       } else {
         float v;
         std::memcpy(&v, sample, 4);
-        buffer[x] = uint8_t(int32_t(v));
+        buffer[x] = SelectionByte(v);
       }
     }
     PutLine(selection, 0, r, width, buffer);
@@ -173,7 +183,7 @@ void _StoreRow(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* g)
   if (!globals->image) return;
 
   if (extra > 0) {
-    uint8_t* alpha = reinterpret_cast<uint8_t*>(globals->rowBuffer);
+    uint8_t* alpha = GetRowBufferParts(globals, width).planes;
     for (int32_t x = 0; x < width; x++) {
       std::memcpy(alpha + long(x) * extra * bps, in + (long(x) * planes + colour) * bps, size_t(extra) * bps);
     }
@@ -216,7 +226,7 @@ void _DeliverRow(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
   if (bps == 4) ScaleFloats(out, long(width) * colour, kStoreToFloat);
   if (extra <= 0) return;
 
-  uint8_t* alpha = reinterpret_cast<uint8_t*>(globals->rowBuffer);
+  uint8_t* alpha = GetRowBufferParts(globals, width).planes;
   if (globals->alphaImage) GetLine(globals->alphaImage, 0, dims->row, width * extra * bps, alpha);
   if (bps == 4) ScaleFloats(alpha, long(width) * extra, kStoreToFloat);
   // Backwards, and colours from the last down, so nothing is overwritten

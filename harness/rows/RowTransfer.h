@@ -4,7 +4,7 @@
 #pragma once
 
 #include "harness/record/ImageInfo.h"
-#include "harness/driver/RunGlobals.h"
+#include "harness/record/RunGlobals.h"
 
 struct PlaneGrouping {
   Boolean defined;  // false for modes without a grouping (bitmap, indexed, ...)

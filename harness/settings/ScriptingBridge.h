@@ -2,7 +2,7 @@
 // of recorded values before processing, recording after it.
 #pragma once
 
-#include "harness/driver/RunGlobals.h"
+#include "harness/record/RunGlobals.h"
 #include "harness/settings/SPBlock.h"
 
 // True: run without the dialog. False: show it.

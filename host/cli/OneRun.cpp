@@ -4,11 +4,13 @@
 
 #include "host/DialogBackend.h"
 #include "host/Host.h"
+#include "host/cli/DialogRun.h"
 #include "host/cli/Levels.h"
 #include "host/cli/Messages.h"
 #include "host/cli/ProgressBar.h"
 #include "host/cli/Region.h"
 #include "host/cli/Run.h"
+#include "host/cli/Safeguards.h"
 #include "host/cli/StoredLevels.h"
 #include "host/cli/Version.h"
 #include "host/descriptor/Descriptor.h"
@@ -25,6 +27,14 @@ int ReportCancel() {
 
 std::string Shown(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+CliDialogRequest DialogRequestOf(const CliOptions& options, bool replayAsksForDialog) {
+  CliDialogRequest request;
+  request.wanted = options.dialog || replayAsksForDialog;
+  request.eventsFile = options.eventsFile;
+  request.snapshotFile = options.snapshotFile;
+  return request;
+}
+
 // The replay the run offers the filter: the levels asked for, an action file,
 // or none. Returns -1 to go on, or the exit code.
 int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay) {
@@ -40,24 +50,10 @@ int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay
     }
     *hasReplay = true;
   }
-  if (options.dialog && *hasReplay) replay->dialog = true;
-  // An event script is read whatever the run asks for, so that a malformed
-  // one is always reported; the window system is asked for a display only
-  // when the dialog is wanted.
-  bool wantsDialog = options.dialog || (*hasReplay && replay->dialog);
-  HostDialogDisplay display = HostDialogDisplay::kNone;
-  std::string error;
-  if ((wantsDialog || !options.eventsFile.empty()) &&
-      !HostChooseDialogDisplay(options.eventsFile, &display, &error)) {
-    Complain(error);
-    return kExitBadUse;
-  }
-  if (wantsDialog) {
-    Complain(display == HostDialogDisplay::kNone ? kHostNoDisplayMessage
-                                                  : "the threshold dialog is not available in this build");
-    return kExitBadUse;
-  }
-  return -1;
+  // --dialog opens the dialog on the levels replayed, as the host's
+  // display-dialog play mode does.
+  if (*hasReplay && options.dialog) replay->dialog = true;
+  return PrepareDialog(DialogRequestOf(options, *hasReplay && replay->dialog));
 }
 
 // Prints the levels the filter recorded and writes them to the record file.
@@ -65,6 +61,7 @@ int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay
 bool ReportRecorded(const CliOptions& options, const HostAction& recorded, const HostAction* replay) {
   std::vector<std::string> lines = ReportLevels(recorded, replay);
   for (size_t i = 0; i < lines.size(); i++) (i == 0 ? Inform : Complain)(lines[i]);
+  for (const std::string& line : StoredLevelWarnings(recorded, replay)) Complain(line);
   if (options.recordFile.empty()) return true;
   std::string error;
   if (HostWriteActionFile(options.recordFile, recorded, &error)) return true;
@@ -107,6 +104,8 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
   bool hasReplay = false;
   int prepared = PrepareReplay(options, &replay, &hasReplay);
   if (prepared >= 0) return prepared;
+  prepared = CliCheckRun(options);
+  if (prepared >= 0) return prepared;
 
   if (job.input != "-" && job.output != "-" && IsSameFile(job.input, job.output)) {
     Complain("OUTPUT is the same file as INPUT (" + job.input + "); choose another name");
@@ -116,11 +115,7 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
   // before anything is run or written; it may never replace the image files.
   if (!options.recordFile.empty()) {
     std::string error;
-    if (IsSameFile(options.recordFile, job.input) || IsSameFile(options.recordFile, job.output)) {
-      Complain("--record " + options.recordFile + " names INPUT or OUTPUT; choose another name");
-      return kExitBadUse;
-    }
-    if (!CheckWritablePlace(options.recordFile, &error)) {
+    if (!CheckRecordFile(options.recordFile, job.input, job.output, options.prefsDir, &error)) {
       Complain(error);
       return kExitBadUse;
     }
@@ -172,7 +167,7 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
     Complain("the filter failed: " + HostResultText(memFullErr));
     return kExitFilterFailed;
   }
-  if (!hasReplay) scripting.playInfo = plugInDialogDontDisplay;
+  if (!hasReplay && !options.dialog) scripting.playInfo = plugInDialogDontDisplay;
 
   HostRunHooks hooks;
   hooks.onProgress = [](int32_t done, int32_t total) {
@@ -185,13 +180,19 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
   run.descriptorParameters = &scripting;
   run.handleProcs = HostHandleSuite();
   run.hooks = &hooks;
+  run.resultInPlace = true;  // nothing is written after a failed run
   OSErr code = HostRunFilter(module, &doc, &run, nullptr);
   HostUnloadModule(module);
 
   HostAction recorded;
   bool recordWritten = true;
   if (HostEndScripting(&scripting, &recorded))
-    recordWritten = ReportRecorded(options, recorded, hasReplay ? &replay : nullptr);
+    // Levels changed in the dialog are the user's choice, not levels refused.
+    recordWritten = ReportRecorded(options, recorded, hasReplay && !replay.dialog ? &replay : nullptr);
+
+  bool snapshotFailed = false;
+  for (const std::string& line : DialogReport(DialogRequestOf(options, hasReplay && replay.dialog), &snapshotFailed))
+    Complain(line);
 
   if (code == userCanceledErr || HostInterrupted()) return ReportCancel();
   if (code != noErr) {
@@ -207,5 +208,5 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
   }
   CliProgressStage(kStageWrite, 1);
   Detail("wrote " + (job.output == "-" ? std::string("standard output") : job.output));
-  return recordWritten ? kExitSuccess : kExitBadUse;
+  return recordWritten && !snapshotFailed ? kExitSuccess : kExitBadUse;
 }

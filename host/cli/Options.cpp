@@ -193,6 +193,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions* options) {
   app.add_option("--events", options->eventsFile, "run the dialog headless from an event script (implies --dialog)")
       ->type_name("FILE")
       ->group(levels);
+  app.add_option("--snapshot", options->snapshotFile, "write the dialog's pixels to FILE.png as it closes")
+      ->type_name("FILE.png")
+      ->group(levels);
   app.add_option("--prefs-dir", options->prefsDir, "keep the shared preferences in DIR")
       ->type_name("DIR")
       ->group(levels);

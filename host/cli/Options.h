@@ -17,6 +17,7 @@ struct CliOptions {
   std::string prefsDir;
   bool dialog = false;
   std::string eventsFile;
+  std::string snapshotFile;
   // Where the filter works.
   std::string maskFile;
   bool hasRect = false;

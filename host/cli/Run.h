@@ -16,8 +16,8 @@ struct CliJob {
 // Returns -1 when there are jobs to run, or the exit code after a message.
 int CliPlanJobs(const CliOptions& options, std::vector<CliJob>* jobs);
 
-// Checks that the run can start at all (levels to use, a display for the
-// dialog, a place for the record) before any file is touched. Returns -1 to
+// Checks that the run has levels to use: given, in an action, from the
+// dialog, or stored by an earlier run. Returns -1 to
 // go on, or the exit code after a message.
 int CliCheckRun(const CliOptions& options);
 

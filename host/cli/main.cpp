@@ -16,9 +16,9 @@ int Run(const CliOptions& options) {
   std::vector<CliJob> jobs;
   int code = CliPlanJobs(options, &jobs);
   if (code >= 0) return code;
-  code = CliCheckRun(options);
-  if (code >= 0) return code;
   bool batch = jobs.size() > 1;
+  // A batch says once that there are no levels to repeat.
+  if (batch && (code = CliCheckRun(options)) >= 0) return code;
   if (!options.quiet && isatty(STDERR_FILENO)) CliProgressStart();
   code = batch ? CliRunBatch(options, jobs) : CliRunOne(options, jobs[0]);
   CliProgressEnd();

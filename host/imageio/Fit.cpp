@@ -93,7 +93,7 @@ void Rebuild(HostDocument* d, int16_t planes, int32_t depth,
   const size_t inBytes = size_t(d->planes) * size_t(HostBytesPerSample(d));
   const size_t outBytes = size_t(planes) * size_t(depth / 8);
   const size_t count = size_t(d->width) * size_t(d->height);
-  std::vector<uint8_t> out(count * outBytes);
+  HostSamples out(count * outBytes);
   for (size_t i = 0; i < count; i++) pixel(d->samples.data() + i * inBytes, out.data() + i * outBytes);
   d->samples.swap(out);
   d->planes = planes;

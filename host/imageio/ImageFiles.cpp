@@ -21,6 +21,8 @@ namespace {
 constexpr size_t kHeadBytes = 16;
 // Room left in a file name for the temporary file's prefix and suffix.
 constexpr size_t kLongestTempBase = 200;
+// Codecs read and write through stdio in pieces this large, not 4 KiB ones.
+constexpr size_t kStdioBufferBytes = size_t(1) << 20;
 
 std::string LowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -136,6 +138,7 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
     *error = path + ": cannot be opened: " + std::strerror(errno);
     return false;
   }
+  std::setvbuf(in.file, nullptr, _IOFBF, kStdioBufferBytes);
   if (!ReadImageStream(in.file, path, doc, error, notes)) return false;
   doc->filePath = path;
   return true;
@@ -303,6 +306,7 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, const Imag
     why = std::string("cannot write: ") + std::strerror(errno);
     close(fd);
   } else {
+    std::setvbuf(out, nullptr, _IOFBF, kStdioBufferBytes);
     try {
       ok = codec->write(out, doc, write, &why);
     } catch (const std::bad_alloc&) {

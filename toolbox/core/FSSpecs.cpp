@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "toolbox/core/Files.h"
-#include "toolbox/core/PosixPaths.h"
+#include "toolbox/core/PosixPathsPrivate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Folder IDs and names on the one volume: the registry that gives POSIX
 // folders stable IDs, the mapping of a length-prefixed name into its folder,
 // and the translation of POSIX errors into File Manager codes.
-#include "toolbox/core/PosixPaths.h"
+#include "toolbox/core/PosixPathsPrivate.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

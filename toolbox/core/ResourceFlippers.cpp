@@ -1,7 +1,7 @@
 // The flippers: a dialog template's rectangle, kind, reference value and
 // item list ID are numbers that the plug-in changes before the dialog is
 // made. Every other part of it is bytes.
-#include "toolbox/core/ResourceFlippers.h"
+#include "toolbox/core/ResourceFlippersPrivate.h"
 
 #include <cstdint>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "toolbox/core/Memory.h"
-#include "toolbox/core/ResourceFlippers.h"
+#include "toolbox/core/ResourceFlippersPrivate.h"
 
 namespace {
 

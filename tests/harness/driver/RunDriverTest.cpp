@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/Host.h"
-#include "harness/driver/RunGlobals.h"
+#include "harness/record/RunGlobals.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/LoadedModule.h"
 #include "tests/support/Scripting.h"
