@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/cli/Messages.h"
 #include "host/cli/WholeNumbers.h"
 #include "host/imageio/ImageIO.h"
 
@@ -85,7 +86,14 @@ bool AreaToFilterRect(const CliArea& area, const HostDocument& doc, Rect* rect, 
 
 bool ReadMaskFile(const std::string& path, HostDocument* doc, std::string* error) {
   HostDocument mask;
-  if (!ReadImageFile(path, &mask, error)) return false;
+  std::vector<std::string> notes;
+  if (!ReadImageFile(path, &mask, error, &notes)) return false;
+  // What a reader says of the output it would make has no place for a mask.
+  for (std::string note : notes) {
+    size_t hint = note.find(" (the output is");
+    if (hint != std::string::npos) note.erase(hint, note.find(')', hint) + 1 - hint);
+    Complain(note);
+  }
   if (mask.imageMode != plugInModeGrayScale || mask.depth != 8 || mask.planes != 1) {
     *error = path + ": a mask is an 8-bit greyscale image without extra planes, and this one is " +
              DescribeDocument(mask);
