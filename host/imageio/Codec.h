@@ -33,6 +33,8 @@ extern const ImageCodec kPngCodec;
 extern const ImageCodec kTiffCodec;
 extern const ImageCodec kJpegCodec;
 extern const ImageCodec kPnmCodec;
+extern const ImageCodec kPnmPlainCodec;
+extern const ImageCodec kPamCodec;
 
 // Every codec, ended by null.
 const ImageCodec* const* ImageCodecs();

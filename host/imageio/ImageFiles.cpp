@@ -87,7 +87,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
   for (const ImageCodec* const* c = ImageCodecs(); *c && !codec; c++)
     if ((*c)->recognise(head, count)) codec = *c;
   if (!codec) {
-    *error = path + ": not an image file of a type this program reads (PNG, TIFF, JPEG, binary PGM or PPM)";
+    *error = path + ": not an image file of a type this program reads (PNG, TIFF, JPEG, PBM, PGM, PPM or PAM)";
     return false;
   }
 
@@ -110,14 +110,16 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
     ok = codec->read(memory.file, doc, notes, &why);
   }
   if (!ok) *error = path + ": " + why;
-  if (ok) doc->fileTraits.type = codec->extensions[0];
+  // A codec that writes no type of its own names the one its files go out as.
+  if (ok && codec->extensions[0]) doc->fileTraits.type = codec->extensions[0];
   return ok;
 }
 
 }  // namespace
 
 const ImageCodec* const* ImageCodecs() {
-  static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec, &kJpegCodec, &kPnmCodec, nullptr};
+  static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec,     &kJpegCodec, &kPnmCodec,
+                                             &kPamCodec, &kPnmPlainCodec, nullptr};
   return codecs;
 }
 

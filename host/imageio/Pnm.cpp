@@ -79,7 +79,8 @@ std::string DescribeMode(const HostDocument& doc) {
 }
 
 bool Recognise(const uint8_t* head, size_t count) {
-  return count >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
+  // P1 to P4 and P7 are other codecs' (PnmPlain.cpp, Pam.cpp).
+  return count >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6');
 }
 
 bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* error) {

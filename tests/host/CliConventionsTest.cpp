@@ -207,7 +207,7 @@ TEST(CliConventions, AnOutputFolderThatIsMissingOrTwoInputsOfOneNameAreRefused) 
        "two inputs would both be written to " + world.file("sub") + "/a.pgm; give them different names or --suffix\n"
        "Try 'tessivar --help' for more information.\n"},
       {{"--format", "bmp", world.file("a.pgm"), world.file("b.bmp")},
-       "--format bmp is not a type this program writes (png, tif, tiff, jpg, jpeg, pgm, ppm, pnm)\n"
+       "--format bmp is not a type this program writes (png, tif, tiff, jpg, jpeg, pgm, ppm, pnm, pam)\n"
        "Try 'tessivar --help' for more information.\n"},
   };
   for (const Case& c : cases) {
@@ -230,4 +230,22 @@ TEST(CliConventions, AnEventScriptImpliesTheDialog) {
       world.Run({"--levels", "9", "--events", world.file("s.events"), world.file("in.pgm"), world.file("out.pgm")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "tessivar: levels 42 9 9 9\n");
+}
+
+// --quality is JPEG's: a lower one makes a smaller file of the same photograph.
+TEST(CliConventions, JpegQualityIsTakenAndCheckedAsANumberFromOneToAHundred) {
+  CliWorld world;
+  const std::string photo = std::string(TESSIVAR_SOURCE_DIR) + "/examples/chelsea.png";
+  ProgramResult rough = world.Run({"-q", "--levels", "100", "--quality", "10", photo, world.file("rough.jpg")});
+  ProgramResult fine = world.Run({"-q", "--levels", "100", "--quality", "100", photo, world.file("fine.jpg")});
+  ASSERT_EQ(rough.exitCode, 0) << rough.err;
+  ASSERT_EQ(fine.exitCode, 0) << fine.err;
+  EXPECT_LT(ReadFileBytes(world.file("rough.jpg")).size() * 2, ReadFileBytes(world.file("fine.jpg")).size());
+  for (const char* bad : {"0", "101", "high", "9.5"}) {
+    SCOPED_TRACE(bad);
+    ProgramResult r = world.Run({"--levels", "100", "--quality", bad, photo, world.file("bad.jpg")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, std::string("tessivar: --quality takes a JPEG quality from 1 to 100, not '") + bad +
+                         "'\nTry 'tessivar --help' for more information.\n");
+  }
 }

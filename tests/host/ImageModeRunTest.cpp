@@ -289,18 +289,18 @@ TEST(ImageModeRuns, AnOutputTypeThatCannotHoldTheImageIsRefusedNamingOneThatCan)
       {"CMYK into PNG", make(4, plugInModeCMYKColor, 8), "in.tif", "out.png",
        "with at most an alpha plane, and this image is 8-bit CMYK (use .tif or .jpg)"},
       {"16 bits into JPEG", make(1, plugInModeGray16, 16), "in.png", "out.jpg",
-       "JPEG files hold 8 bits per sample, not 16 (use .png, .tif or .pgm)"},
+       "JPEG files hold 8 bits per sample, not 16 (use .png, .tif, .pgm or .pam)"},
       {"16-bit CMYK into JPEG", make(4, plugInModeCMYK64, 16), "in.tif", "out.jpeg", "(use .tif)"},
       {"Lab into JPEG", make(3, plugInModeLabColor, 8), "in.tif", "out.jpg", "8-bit Lab (use .tif)"},
       {"grey with alpha into JPEG", make(2, plugInModeGrayScale, 8), "in.png", "out.jpg",
-       "without extra planes, and this image is 8-bit greyscale with an alpha plane (use .png or .tif)"},
+       "without extra planes, and this image is 8-bit greyscale with an alpha plane (use .png, .tif or .pam)"},
       {"floats into PNG", make(3, plugInModeRGB96, 32), "in.tif", "out.png", "not 32 (use .tif)"},
       {"multichannel into PNG", make(4, plugInModeMultichannel, 8), "in.tif", "out.png",
        "8-bit multichannel (4 planes) (use .tif)"},
       {"a spot channel into PNG", make(4, plugInModeRGBColor, 8, {kHostExtraChannel}), "in.tif", "out.png",
        "8-bit RGB with an extra channel (use .tif)"},
       {"RGBA into PPM", make(4, plugInModeRGB48, 16), "in.png", "out.ppm",
-       "16-bit RGB with an alpha plane (use .png or .tif)"},
+       "16-bit RGB with an alpha plane (use .png, .tif or .pam)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
