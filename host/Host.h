@@ -28,6 +28,16 @@ struct HostFileTraits {
   std::string type;          // the type the file was read as, by its first extension (".png"); "" for none
 };
 
+// What a file says of the picture beside its samples, carried to an output
+// type that holds it.
+struct HostMetadata {
+  double xDpi = 0;  // pixels per inch; 0 when the file says none
+  double yDpi = 0;
+  std::vector<uint8_t> icc;   // the ICC profile as stored
+  std::vector<uint8_t> exif;  // Exif as its TIFF-structured block ("MM\0*" or "II*\0"), without JPEG's "Exif\0\0"
+  uint16_t orientation = 0;   // TIFF's orientation tag, 1 to 8; 0 when the file has none
+};
+
 // An image as the host holds it: rows top to bottom, samples interleaved by
 // pixel, 8-bit samples 0..255, 16-bit samples native-endian on 0..32768,
 // 32-bit samples floats on 0..1. CMYK holds 255 for no ink at 8 bits and 0
@@ -46,6 +56,7 @@ struct HostDocument {
   // plane in front of the extra planes, so that it whitens no pixel.
   std::vector<HostExtraKind> extraKinds;
   HostFileTraits fileTraits;
+  HostMetadata metadata;
 };
 
 // The largest width or height: the filter rectangle is held in 16 bits.

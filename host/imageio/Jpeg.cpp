@@ -14,6 +14,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -63,12 +64,16 @@ struct Decompressor {
   }
 };
 
-bool ReadHeader(Decompressor* d, FILE* f) {
+// The metadata is read here, under the same jump: the saved markers live
+// until the decompression ends.
+bool ReadHeader(Decompressor* d, FILE* f, HostMetadata* metadata) {
   if (setjmp(d->errors.jump)) return false;
   jpeg_create_decompress(&d->info);
   d->created = true;
   jpeg_stdio_src(&d->info, f);
+  JpegKeepMetadataMarkers(&d->info);
   jpeg_read_header(&d->info, TRUE);
+  JpegReadMetadata(&d->info, metadata);
   return true;
 }
 
@@ -90,7 +95,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
   Decompressor d{};
   d.info.err = &d.errors.manager;
   InitErrors(&d.errors);
-  if (!ReadHeader(&d, f)) {
+  if (!ReadHeader(&d, f, &doc->metadata)) {
     *error = d.errors.cutShort ? std::string("the file is cut short in its header")
                                : std::string("not a readable JPEG file: ") + d.errors.message;
     return false;
@@ -189,7 +194,9 @@ bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc, int quality) {
   // For CMYK the defaults write the Adobe marker that says the samples are inverted.
   jpeg_set_defaults(&c->info);
   jpeg_set_quality(&c->info, quality, TRUE);
+  JpegSetDensity(&c->info, doc.metadata);
   jpeg_start_compress(&c->info, TRUE);
+  JpegWriteMetadataMarkers(&c->info, doc);
   const size_t rowBytes = HostRowBytes(&doc);
   while (c->info.next_scanline < c->info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(doc.samples.data()) + size_t(c->info.next_scanline) * rowBytes;

@@ -10,6 +10,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
                               : std::string("not a readable PNG file: ") + message.text;
     return false;
   }
+  PngReadMetadata(s.png, s.info, &doc->metadata);
   if (layout.width > uint32_t(kHostMaxDimension) || layout.height > uint32_t(kHostMaxDimension)) {
     *error = std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels is too large (at most " +
              std::to_string(kHostMaxDimension) + " on a side)";
@@ -220,6 +222,7 @@ bool WritePixels(png_structp png, png_infop info, const HostDocument& doc, uint8
                                      PNG_COLOR_TYPE_RGB_ALPHA};
   png_set_IHDR(png, info, png_uint_32(doc.width), png_uint_32(doc.height), doc.depth, kColourTypes[doc.planes - 1],
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  PngWriteMetadata(png, info, doc);
   png_write_info(png, info);
   for (int32_t y = 0; y < doc.height; y++) {
     FileRow(doc, y, row);

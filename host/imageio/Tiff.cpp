@@ -13,6 +13,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -451,6 +452,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   traits.compression = compression;
   traits.predictor = predictor == PREDICTOR_NONE ? 0 : predictor;
   doc->fileTraits = traits;
+  TiffReadMetadata(t.tif, &doc->metadata);
   return true;
 }
 
@@ -545,6 +547,7 @@ bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string*
     TIFFSetField(t.tif, TIFFTAG_EXTRASAMPLES, uint16_t(extra), values.data());
   }
   TIFFSetField(t.tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t.tif, 0));
+  TiffWriteMetadata(t.tif, doc);
 
   SampleRules rules{HostColorPlanes(&doc), photometric == PHOTOMETRIC_MINISWHITE && colour == kColourGrey,
                     colour == kColourCMYK, photometric == PHOTOMETRIC_CIELAB, colour == kColourMultichannel};
