@@ -187,34 +187,15 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, std::strin
   umask(mask);
   fchmod(fd, 0666 & ~mask);
 
+  bool ok = WriteImageToDescriptor(fd, codec, ext, path, doc, error);
   std::string why;
-  bool ok = false;
-  FILE* out = fdopen(fd, "wb");
-  if (!out) {
-    why = std::string("cannot write: ") + std::strerror(errno);
-    close(fd);
-  } else {
-    try {
-      ok = codec->write(out, doc, ext, &why);
-    } catch (const std::bad_alloc&) {
-      why = "not enough memory to write it";
-    }
-    if (ok && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) {
-      why = std::string("writing failed: ") + std::strerror(errno);
-      ok = false;
-    }
-    if (std::fclose(out) != 0 && ok) {
-      why = std::string("writing failed: ") + std::strerror(errno);
-      ok = false;
-    }
-  }
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
     why = std::string("cannot be replaced: ") + std::strerror(errno);
     ok = false;
   }
   if (!ok) {
     unlink(temp.c_str());
-    *error = path + ": " + why;
+    if (!why.empty()) *error = path + ": " + why;
   }
   return ok;
 }

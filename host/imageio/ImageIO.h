@@ -25,6 +25,12 @@ bool CheckWritablePlace(const std::string& path, std::string* error);
 // Writes a temporary file beside path and renames it into place, so that path
 // is either untouched or complete; nothing is left behind on failure.
 bool WriteImageFile(const std::string& path, const HostDocument& doc, std::string* error);
+struct ImageCodec;
+// Writes doc with codec (for the extension ext) to fd, flushes it to the disk
+// and closes fd. A full disk is told as "no space left on the device (path)",
+// whatever the codec's library called it; other faults as "path: why".
+bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const std::string& ext, const std::string& path,
+                            const HostDocument& doc, std::string* error);
 // True when both paths name one file: an existing one (also through links),
 // or one yet to be made under the same name.
 bool IsSameFile(const std::string& a, const std::string& b);
