@@ -44,6 +44,12 @@ struct HostDocument {
   // plane in front of the extra planes, so that it whitens no pixel.
   std::vector<HostExtraKind> extraKinds;
   HostFileTraits fileTraits;
+  // For 16-bit samples read from a 0..65535 file, one bit a sample (sample i
+  // at bit i % 8 of byte i / 8): most host values stand for two file samples,
+  // and a set bit says the file held the one the writer would not choose. So
+  // a sample that comes back unchanged is written back bit for bit. Empty
+  // when the file's samples were not kept.
+  std::vector<uint8_t> fileSampleBits;
 };
 
 // The largest width or height: the filter rectangle is held in 16 bits.

@@ -41,3 +41,10 @@ std::string DescribeDocument(const HostDocument& doc);
 // 16-bit samples: files run 0..65535, the host 0..32768, rounded to nearest.
 uint16_t HostSampleFromFile16(uint32_t fileSample, uint32_t maxValue);
 uint16_t FileSampleFromHost16(uint16_t hostSample);
+// The same, keeping in doc->fileSampleBits which of the two file samples of
+// a host value sample `index` of the document held (a reader of 0..65535
+// samples), and giving it back when the host value is unchanged (a writer).
+// The first call of a reader makes room for the bits; without them (or out
+// of memory) the plain mapping is used.
+uint16_t HostSampleFromFile16Kept(uint32_t fileSample, HostDocument* doc, size_t index);
+uint16_t FileSampleFromHost16Kept(uint16_t hostSample, const HostDocument& doc, size_t index);

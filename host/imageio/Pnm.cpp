@@ -167,7 +167,8 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
         return false;
       }
       if (deep) {
-        uint16_t h = HostSampleFromFile16(v, maxValue);
+        uint16_t h = maxValue == kMaxValue16 ? HostSampleFromFile16Kept(v, doc, size_t(y) * samplesPerRow + i)
+                                             : HostSampleFromFile16(v, maxValue);
         std::memcpy(dest + 2 * i, &h, 2);
       } else {
         dest[i] = uint8_t((v * kMaxValue8 + maxValue / 2) / maxValue);
@@ -215,7 +216,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
       for (size_t i = 0; i < samplesPerRow; i++) {
         uint16_t h;
         std::memcpy(&h, src + 2 * i, 2);
-        uint16_t v = FileSampleFromHost16(h);
+        uint16_t v = FileSampleFromHost16Kept(h, doc, size_t(y) * samplesPerRow + i);
         row[2 * i] = uint8_t(v >> 8);
         row[2 * i + 1] = uint8_t(v);
       }

@@ -139,7 +139,7 @@ void ToHost(HostDocument* doc, const SampleRules& r) {
       std::memcpy(&v, s + 2 * i, 2);
       if (colour && r.minIsWhite) v = uint16_t(kFileFull16 - v);
       else if (colour && r.cieLab && plane > 0) v ^= 0x8000;
-      v = HostSampleFromFile16(v, kFileFull16);
+      v = HostSampleFromFile16Kept(v, doc, i);
       std::memcpy(s + 2 * i, &v, 2);
     } else if (colour && r.minIsWhite) {
       float v;
@@ -155,6 +155,7 @@ void ToFile(const HostDocument& doc, const SampleRules& r, int32_t y, uint8_t* r
   const size_t planes = size_t(doc.planes);
   const size_t count = size_t(doc.width) * planes;
   std::memcpy(row, doc.samples.data() + size_t(y) * HostRowBytes(&doc), HostRowBytes(&doc));
+  const size_t first = size_t(y) * count;
   for (size_t i = 0; i < count; i++) {
     const size_t plane = i % planes;
     const bool colour = !r.multichannel && plane < size_t(r.colourPlanes);
@@ -164,7 +165,7 @@ void ToFile(const HostDocument& doc, const SampleRules& r, int32_t y, uint8_t* r
     } else if (doc.depth == 16) {
       uint16_t v;
       std::memcpy(&v, row + 2 * i, 2);
-      v = FileSampleFromHost16(v);
+      v = FileSampleFromHost16Kept(v, doc, first + i);
       if (colour && r.minIsWhite) v = uint16_t(kFileFull16 - v);
       else if (colour && r.cieLab && plane > 0) v ^= 0x8000;
       std::memcpy(row + 2 * i, &v, 2);
