@@ -236,7 +236,7 @@ std::string DefaultModulePath() {
 
 int ReportCancel() {
   Complain("cancelled; no output written");
-  return kExitCancelled;
+  return CancelExitCode(kExitCancelled);
 }
 
 // The replay the run offers the filter: the levels asked for, an action file,
@@ -307,7 +307,11 @@ int RunFilter(const CliOptions& options) {
 
   HostDocument doc;
   std::string error;
+  // A pipe that is never written must not hold the run: a signal ends the
+  // blocked read.
+  HostInterruptsEndBlockedCalls(true);
   bool read = ReadImageFile(options.input, &doc, &error);
+  HostInterruptsEndBlockedCalls(false);
   if (HostInterrupted()) return ReportCancel();
   if (!read) {
     Complain(error);
@@ -378,6 +382,7 @@ int main(int argc, char** argv) {
   // pressed while the output is written lets the write finish whole, so the
   // program always ends through the cleanup below.
   HostInstallInterruptHandler();
+  TBRemoveDeadScratchFolders();
   CliOptions options;
   int code = ParseArguments(argc, argv, &options);
   if (code < 0) code = RunFilter(options);

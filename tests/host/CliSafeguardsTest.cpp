@@ -2,7 +2,10 @@
 // outside their limits are told, an action file that is a folder is named as
 // one, and warnings of the shared preferences reach the user.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,3 +94,52 @@ TEST(CliSafeguards, APreferencesFileThatMayOnlyBeReadGivesItsLevelsAndOneWarning
 }
 
 }  // namespace
+
+namespace {
+
+// Starts a run on a large image in scratch-file mode and waits until its
+// scratch folder holds a file; false if the run ended first.
+bool StartedWithScratchFiles(const CliWorld& world, testsupport::Program* program) {
+  for (int i = 0; i < 20000; i++) {
+    for (const std::string& name : testsupport::FolderEntries(world.scratch.path()))
+      if (!testsupport::FolderEntries(world.scratch.file(name)).empty()) return true;
+    siginfo_t info{};
+    waitid(P_PID, id_t(program->pid()), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (info.si_pid != 0) return false;
+    usleep(500);
+  }
+  return false;
+}
+
+}  // namespace
+
+// SIGTERM and SIGHUP cancel as Ctrl-C does: 128 + the signal, nothing left
+// beside the output or in the scratch folder. A run killed outright leaves its
+// scratch folder only until the next run.
+TEST(CliSafeguards, TerminationSignalsCancelCleanlyAndTheNextRunSweepsAKilledRunsLitter) {
+  CliWorld world;
+  const int side = 3000;
+  WriteFileBytes(world.file("big.pgm"), pnmtest::Pnm("P5", side, side, 255, pnmtest::Ramp(size_t(side) * side)));
+  const std::vector<std::string> args = {"-q", "--memory-limit", "0", "--levels", "50", world.file("big.pgm"),
+                                         world.file("out.pgm")};
+  for (int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    testsupport::Program program(world.Launch(args));
+    ASSERT_TRUE(StartedWithScratchFiles(world, &program)) << "the run ended before it made its scratch files";
+    kill(program.pid(), signal);
+    ProgramResult r = program.Wait();
+    EXPECT_EQ(testsupport::FolderEntries(world.files.path()), std::vector<std::string>{"big.pgm"});
+    if (signal == SIGKILL) {
+      EXPECT_EQ(r.signal, SIGKILL);
+      ASSERT_EQ(testsupport::FolderEntries(world.scratch.path()).size(), 1u) << "a killed run cannot clean up";
+    } else {
+      EXPECT_EQ(r.exitCode, 128 + signal);
+      EXPECT_EQ(r.err, "tessivar: cancelled; no output written\n");
+      EXPECT_TRUE(testsupport::FolderEntries(world.scratch.path()).empty());
+    }
+  }
+  WriteFileBytes(world.file("small.pgm"), Image());
+  ProgramResult next = world.Run({"-q", world.file("small.pgm"), world.file("small-out.pgm")});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_TRUE(testsupport::FolderEntries(world.scratch.path()).empty()) << "the killed run's folder is swept";
+}
