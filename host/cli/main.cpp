@@ -62,6 +62,7 @@ enum OptionId {
   kOptEvents,
   kOptMask,
   kOptRect,
+  kOptMaxInput,
   kOptHelp,
   kOptVersion,
 };
@@ -87,6 +88,7 @@ constexpr OptionSpec kOptions[] = {
     {"events", 0, "FILE", kOptEvents, "run the dialog headless from the event script in FILE"},
     {"mask", 0, "FILE", kOptMask, "select with the 8-bit grey FILE: 255 takes the result, 0 keeps the input"},
     {"rect", 0, "TOP,LEFT,BOTTOM,RIGHT", kOptRect, "filter only this rectangle (default the whole image)"},
+    {"max-input", 0, "BYTES", kOptMaxInput, "read at most BYTES of a non-PNM input from a pipe (default 2 GiB)"},
     {"quiet", 'q', nullptr, kOptQuiet, "no progress bar (shown only on a terminal)"},
     {"help", 0, nullptr, kOptHelp, "show this help and exit"},
     {"version", 0, nullptr, kOptVersion, "show the version and exit"},
@@ -122,7 +124,8 @@ void PrintHelp() {
   }
   std::printf(
       "\nExit status: 0 success; 1 the filter failed; 2 bad arguments, unreadable or\n"
-      "unsupported input, or an unwritable output; 130 cancelled (no output written).\n");
+      "unsupported input, or an unwritable output; 128 + the signal when cancelled\n"
+      "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP; no output written).\n");
 }
 
 bool ParseByteCount(const char* text, long* value) {
@@ -179,6 +182,13 @@ int ApplyOption(int id, const char* argument, CliOptions* options) {
       std::string error;
       if (!ParseArea(argument, &options->rect, &error)) return BadUsage(error);
       options->hasRect = true;
+      return -1;
+    }
+    case kOptMaxInput: {
+      long bytes = 0;
+      if (!ParseByteCount(argument, &bytes) || bytes < 1)
+        return BadUsage(std::string("--max-input takes a number of bytes above 0, not '") + argument + "'");
+      SetPipeInputLimit(uint64_t(bytes));
       return -1;
     }
     case kOptQuiet:

@@ -71,6 +71,47 @@ struct FileCloser {
   }
 };
 
+uint64_t gPipeInputLimit = kDefaultPipeInputLimit;
+
+// Reads the rest of a pipe in pieces: a PNM file up to the length its header
+// declares (anything after it is left unread), any other type up to the
+// input limit. A signal that ends a blocked read ends it here too.
+bool ReadPipe(FILE* f, const ImageCodec* codec, const std::string& path, std::vector<uint8_t>* bytes,
+              std::string* error) {
+  constexpr size_t kPiece = 65536;
+  constexpr size_t kLongestPnmHeader = 1 << 20;
+  uint64_t limit = gPipeInputLimit;
+  bool declared = false;
+  for (;;) {
+    if (codec == &kPnmCodec && !declared) {
+      uint64_t length = 0;
+      if (PnmDeclaredLength(bytes->data(), bytes->size(), &length)) {
+        declared = true;
+        limit = length;
+      } else if (bytes->size() >= kLongestPnmHeader) {
+        break;  // the codec says what is wrong with the header
+      }
+    }
+    if (bytes->size() >= limit) break;
+    size_t want = size_t(std::min<uint64_t>(kPiece, limit - bytes->size()));
+    size_t at = bytes->size();
+    bytes->resize(at + want);
+    size_t n = std::fread(bytes->data() + at, 1, want, f);
+    bytes->resize(at + n);
+    if (n == 0) break;
+  }
+  if (!declared && bytes->size() >= limit) {
+    // One byte more tells a file of exactly the limit from a longer one.
+    uint8_t probe;
+    if (std::fread(&probe, 1, 1, f) == 1) {
+      *error = path + ": more than " + std::to_string(limit) +
+               " bytes from a pipe; give --max-input BYTES to read larger input";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<std::string>* notes,
               std::string* error) {
   uint8_t head[kHeadBytes];
@@ -95,9 +136,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
   } else {
     // A pipe cannot go back: the codec reads the head and the rest from memory.
     std::vector<uint8_t> bytes(head, head + count);
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (!ReadPipe(f, codec, path, &bytes, error)) return false;
     FileCloser memory{fmemopen(bytes.data(), bytes.size(), "rb")};
     if (!memory.file) {
       *error = path + ": cannot be read: " + std::strerror(errno);
@@ -110,6 +149,8 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
 }
 
 }  // namespace
+
+void SetPipeInputLimit(uint64_t bytes) { gPipeInputLimit = bytes; }
 
 const ImageCodec* const* ImageCodecs() {
   static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec, &kJpegCodec, &kPnmCodec, nullptr};

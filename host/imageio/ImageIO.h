@@ -4,6 +4,7 @@
 // pixel data is cut short".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 // file, or, when notes is null, to stderr.
 bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error,
                    std::vector<std::string>* notes = nullptr);
+// Input from a pipe is read in pieces: a PNM file up to the length its header
+// declares, any other type up to this many bytes (2 GiB unless set), so that
+// an endless pipe cannot fill the memory.
+constexpr uint64_t kDefaultPipeInputLimit = uint64_t(2) << 30;
+void SetPipeInputLimit(uint64_t bytes);
 // Tells before a run whether the document can be written to path: a known
 // output type that holds the document's mode, depth and extra planes, and a
 // folder to write into. A type that cannot hold them is refused with a

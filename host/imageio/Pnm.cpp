@@ -233,4 +233,22 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
 
 }  // namespace
 
+bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length) {
+  FILE* f = fmemopen(const_cast<uint8_t*>(bytes), count, "rb");
+  if (!f) return false;
+  uint32_t width = 0, height = 0, maxValue = 0;
+  std::string ignored;
+  int p = getc(f), kind = getc(f);
+  bool whole = p == 'P' && (kind == '5' || kind == '6') && ReadHeaderNumber(f, "width", &width, &ignored) &&
+               ReadHeaderNumber(f, "height", &height, &ignored) &&
+               ReadHeaderNumber(f, "maxval", &maxValue, &ignored) && IsPnmSpace(getc(f)) && maxValue > 0 &&
+               maxValue <= kMaxValue16;
+  long header = whole ? ftell(f) : -1;
+  std::fclose(f);
+  if (header < 0) return false;
+  const uint64_t sampleBytes = maxValue > kMaxValue8 ? 2 : 1;
+  *length = uint64_t(header) + uint64_t(width) * height * (kind == '5' ? 1 : 3) * sampleBytes;
+  return true;
+}
+
 const ImageCodec kPnmCodec = {"PNM", kExtensions, Recognise, Read, CanWrite, Write};
