@@ -12,6 +12,7 @@
 
 #include "host/DialogBackend.h"
 #include "host/Host.h"
+#include "host/cli/DialogRun.h"
 #include "host/cli/Levels.h"
 #include "host/cli/Region.h"
 #include "host/cli/Safeguards.h"
@@ -43,6 +44,7 @@ struct CliOptions {
   std::string recordFile;
   std::string prefsDir;
   std::string eventsFile;
+  std::string snapshotFile;
   bool dialog = false;
   std::string maskFile;
   bool hasRect = false;
@@ -60,6 +62,7 @@ enum OptionId {
   kOptPrefsDir,
   kOptDialog,
   kOptEvents,
+  kOptSnapshot,
   kOptMask,
   kOptRect,
   kOptMaxInput,
@@ -86,6 +89,7 @@ constexpr OptionSpec kOptions[] = {
     {"prefs-dir", 0, "DIR", kOptPrefsDir, "keep the shared preferences in DIR"},
     {"dialog", 0, nullptr, kOptDialog, "set the levels in the threshold dialog"},
     {"events", 0, "FILE", kOptEvents, "run the dialog headless from the event script in FILE"},
+    {"snapshot", 0, "FILE.png", kOptSnapshot, "write the dialog's pixels to FILE.png as it closes"},
     {"mask", 0, "FILE", kOptMask, "select with the 8-bit grey FILE: 255 takes the result, 0 keeps the input"},
     {"rect", 0, "TOP,LEFT,BOTTOM,RIGHT", kOptRect, "filter only this rectangle (default the whole image)"},
     {"max-input", 0, "BYTES", kOptMaxInput, "read at most BYTES of a non-PNM input from a pipe (default 2 GiB)"},
@@ -175,6 +179,9 @@ int ApplyOption(int id, const char* argument, CliOptions* options) {
     case kOptEvents:
       options->eventsFile = argument;
       return -1;
+    case kOptSnapshot:
+      options->snapshotFile = argument;
+      return -1;
     case kOptMask:
       options->maskFile = argument;
       return -1;
@@ -249,6 +256,14 @@ int ReportCancel() {
   return CancelExitCode(kExitCancelled);
 }
 
+CliDialogRequest DialogRequestOf(const CliOptions& options, bool replayAsksForDialog) {
+  CliDialogRequest request;
+  request.wanted = options.dialog || replayAsksForDialog;
+  request.eventsFile = options.eventsFile;
+  request.snapshotFile = options.snapshotFile;
+  return request;
+}
+
 // The replay the run offers the filter: the levels asked for, an action file,
 // or none. Returns -1 to go on, or the exit code.
 int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay) {
@@ -264,23 +279,10 @@ int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay
     }
     *hasReplay = true;
   }
-  // An event script is read whatever the run asks for, so that a malformed
-  // one is always reported; the window system is asked for a display only
-  // when the dialog is wanted.
-  bool wantsDialog = options.dialog || (*hasReplay && replay->dialog);
-  HostDialogDisplay display = HostDialogDisplay::kNone;
-  std::string error;
-  if ((wantsDialog || !options.eventsFile.empty()) &&
-      !HostChooseDialogDisplay(options.eventsFile, &display, &error)) {
-    Complain(error);
-    return kExitBadUse;
-  }
-  if (wantsDialog) {
-    Complain(display == HostDialogDisplay::kNone ? kHostNoDisplayMessage
-                                                  : "the threshold dialog is not available in this build");
-    return kExitBadUse;
-  }
-  return -1;
+  // --dialog opens the dialog on the levels replayed, as the host's
+  // display-dialog play mode does.
+  if (*hasReplay && options.dialog) replay->dialog = true;
+  return PrepareDialog(DialogRequestOf(options, *hasReplay && replay->dialog));
 }
 
 // Prints the levels the filter recorded and writes them to the record file.
@@ -355,7 +357,7 @@ int RunFilter(const CliOptions& options) {
     Complain("the filter failed: " + HostResultText(memFullErr));
     return kExitFilterFailed;
   }
-  if (!hasReplay) scripting.playInfo = plugInDialogDontDisplay;
+  if (!hasReplay && !options.dialog) scripting.playInfo = plugInDialogDontDisplay;
 
   HostRunOptions run;
   run.useAdvanceState = !options.noAdvanceState;
@@ -364,13 +366,19 @@ int RunFilter(const CliOptions& options) {
   run.showProgress = !options.quiet && isatty(STDERR_FILENO);
   run.descriptorParameters = &scripting;
   run.handleProcs = HostHandleSuite();
+  run.resultInPlace = true;  // nothing is written after a failed run
   OSErr code = HostRunFilter(module, &doc, &run, nullptr);
   HostUnloadModule(module);
 
   HostAction recorded;
   bool recordWritten = true;
   if (HostEndScripting(&scripting, &recorded))
-    recordWritten = ReportRecorded(options, recorded, hasReplay ? &replay : nullptr);
+    // Levels changed in the dialog are the user's choice, not levels refused.
+    recordWritten = ReportRecorded(options, recorded, hasReplay && !replay.dialog ? &replay : nullptr);
+
+  bool snapshotFailed = false;
+  for (const std::string& line : DialogReport(DialogRequestOf(options, hasReplay && replay.dialog), &snapshotFailed))
+    Complain(line);
 
   if (code == userCanceledErr || HostInterrupted()) return ReportCancel();
   if (code != noErr) {
@@ -381,7 +389,7 @@ int RunFilter(const CliOptions& options) {
     Complain(error);
     return kExitBadUse;
   }
-  return recordWritten ? kExitSuccess : kExitBadUse;
+  return recordWritten && !snapshotFailed ? kExitSuccess : kExitBadUse;
 }
 
 }  // namespace

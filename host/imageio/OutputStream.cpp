@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr size_t kOutputBufferBytes = size_t(1) << 20;
+
 struct Descriptor {
   int fd;
   int firstError;  // errno of the first write that failed; 0 for none
@@ -60,6 +62,8 @@ bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const std::string& 
   if (!out) {
     why = std::string("cannot write: ") + std::strerror(errno);
   } else {
+    // Large writes: one system call a megabyte rather than a few kilobytes.
+    std::setvbuf(out, nullptr, _IOFBF, kOutputBufferBytes);
     try {
       ok = codec->write(out, doc, ext, &why);
     } catch (const std::bad_alloc&) {

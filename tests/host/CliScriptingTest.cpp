@@ -318,14 +318,15 @@ TEST(CliScripting, BadActionFilesAndTheDialogAreRefusedInOneLineBeforeAnythingRu
        "",
        "tessivar: no display for the threshold dialog: give --levels or --action, or --events for a scripted "
        "dialog\n"},
-      {"the dialog asked for with an event script",
-       {"--dialog", "--events", "/dev/null"},
-       "",
-       "tessivar: the threshold dialog is not available in this build\n"},
-      {"an action that asks for the dialog",
-       {"--events", "/dev/null", "--action", "ACTION"},
+      {"an action that asks for the dialog without a display",
+       {"--action", "ACTION"},
        R"({"dialog": true, "descriptor": [{"key": "Ctr1", "type": "integer", "value": 64}]})",
-       "tessivar: the threshold dialog is not available in this build\n"},
+       "tessivar: no display for the threshold dialog"},
+      {"a snapshot without the dialog", {"--snapshot", "s.png"}, "", "tessivar: --snapshot needs the dialog"},
+      {"a snapshot that is no PNG",
+       {"--dialog", "--events", "/dev/null", "--snapshot", "s.jpg"},
+       "",
+       "tessivar: --snapshot s.jpg: the snapshot is a PNG file"},
       {"a malformed event script", {"--events", "ACTION"}, "press 1\n", "tessivar: ACTION:1: "},
   };
   for (const Case& c : cases) {

@@ -279,6 +279,31 @@ TEST_F(FilesTest, TwoOpeningsOfOneFileKeepMarksOfTheirOwn) {
   FSClose(writer);
 }
 
+TEST_F(FilesTest, AnEndMovedThroughOneOpeningBindsTheMarksOfTheOther) {
+  int16_t first = OpenNew("shared");
+  ASSERT_EQ(Write(first, "abcdefgh"), noErr);
+  int16_t second = 0;
+  ASSERT_EQ(HOpen(kTBRootVRefNum, dirID, PName("shared"), fsRdWrPerm, &second), noErr);
+  EXPECT_EQ(SetFPos(second, fsFromStart, 8), noErr);
+
+  // Grown through the first: the second may go to the new end.
+  ASSERT_EQ(Write(first, "ijkl"), noErr);
+  EXPECT_EQ(SetFPos(second, fsFromStart, 12), noErr);
+  EXPECT_EQ(Mark(second), 12);
+
+  // Cut through the first: the second may not go past the cut.
+  ASSERT_EQ(SetEOF(first, 3), noErr);
+  EXPECT_EQ(SetFPos(second, fsFromStart, 5), eofErr);
+  EXPECT_EQ(Mark(second), 3);
+  char buffer[4];
+  long count = 4;
+  EXPECT_EQ(SetFPos(second, fsFromStart, 1), noErr);
+  EXPECT_EQ(FSRead(second, &count, buffer), eofErr);
+  EXPECT_EQ(std::string(buffer, size_t(count)), "bc");
+  FSClose(second);
+  FSClose(first);
+}
+
 TEST_F(FilesTest, TheWriteHookFailsTheNthWriteOnceAsDiskFull) {
   int16_t refNum = OpenNew("full");
   TBFailWriteAfter(2);
