@@ -185,13 +185,13 @@ void ToHost(HostDocument* doc, const SampleRules& r) {
     }
   } else if (doc->depth == 16) {
     const std::vector<uint16_t> masks = RowMasks<uint16_t>(*doc, r);
-    std::vector<uint16_t> scale(size_t(kFileFull16) + 1);
-    for (uint32_t v = 0; v <= kFileFull16; v++) scale[v] = HostSampleFromFile16(v, kFileFull16);
     std::vector<uint16_t> row(rowSamples);
     for (int32_t y = 0; y < doc->height; y++) {
       uint8_t* at = s + size_t(y) * rowBytes;
+      const size_t first = size_t(y) * rowSamples;
       std::memcpy(row.data(), at, rowBytes);
-      for (size_t i = 0; i < rowSamples; i++) row[i] = scale[uint16_t(row[i] ^ masks[i])];
+      for (size_t i = 0; i < rowSamples; i++)
+        row[i] = HostSampleFromFile16Kept(uint16_t(row[i] ^ masks[i]), doc, first + i);
       std::memcpy(at, row.data(), rowBytes);
     }
   } else {
@@ -226,7 +226,7 @@ class FileRows {
       for (size_t i = 0; i < rowSamples_; i++) {
         uint16_t v;
         std::memcpy(&v, from + 2 * i, 2);
-        v = uint16_t(FileSampleFromHost16(v) ^ masks16_[i]);
+        v = uint16_t(FileSampleFromHost16Kept(v, doc_, size_t(y) * rowSamples_ + i) ^ masks16_[i]);
         std::memcpy(row + 2 * i, &v, 2);
       }
     } else {
