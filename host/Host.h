@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DocumentBuffer.h"
 #include "pluginapi/PIFilter.h"
 
 // What an extra plane (one after the colour planes) of a document holds.
@@ -36,8 +37,8 @@ struct HostDocument {
   int16_t planes = 0;     // colour planes first, then extra planes
   int16_t imageMode = 0;  // plugInMode...
   int32_t depth = 8;      // bits per sample: 8, 16 or 32
-  std::vector<uint8_t> samples;
-  std::vector<uint8_t> selection;  // one byte a pixel, 255 fully selected; empty for none
+  HostSamples samples;
+  HostSamples selection;  // one byte a pixel, 255 fully selected; empty for none
   std::string filePath;            // the file the document came from; "" for none
   // One entry per extra plane; empty: the first extra plane is transparency.
   // When the first is not, a run hands the filter an opaque transparency
@@ -92,6 +93,11 @@ struct HostRunOptions {
   PIDescriptorParameters* descriptorParameters = nullptr;
   HandleProcs* handleProcs = nullptr;
   HostRunHooks* hooks = nullptr;
+  // true: HostRunFilter works in the document's own samples instead of a
+  // copy where it can (no selection to blend, no opaque plane to add), so a
+  // failed or cancelled run may leave some rows of the result in them. For a
+  // caller that drops the document after a failure, as the command line does.
+  bool resultInPlace = false;
 };
 
 // What the host saw of a run.

@@ -85,9 +85,11 @@ void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
     float vc = InkOverBlack(c, w, k, 32768.0f);
     float vm = InkOverBlack(m, w, k, 32768.0f);
     float vy = InkOverBlack(y, w, k, 32768.0f);
-    out[0] = Clamp16(32768.0 - vc);
-    out[1] = Clamp16(32768.0 - vm);
-    out[2] = Clamp16(32768.0 - vy);
+    // The last step is single precision like the rest: 32768 - V in double
+    // would keep bits that the float result drops.
+    out[0] = Clamp16(32768.0f - vc);
+    out[1] = Clamp16(32768.0f - vm);
+    out[2] = Clamp16(32768.0f - vy);
   }
 }
 

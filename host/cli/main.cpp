@@ -15,6 +15,7 @@
 #include "host/cli/DialogRun.h"
 #include "host/cli/Levels.h"
 #include "host/cli/Region.h"
+#include "host/cli/Safeguards.h"
 #include "host/descriptor/Descriptor.h"
 #include "host/imageio/ImageIO.h"
 #include "toolbox/core/Folders.h"
@@ -278,6 +279,7 @@ int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay
 // Returns false when the record file cannot be written.
 bool ReportRecorded(const CliOptions& options, const HostAction& recorded, const HostAction* replay) {
   for (const std::string& line : ReportLevels(recorded, replay)) Complain(line);
+  for (const std::string& line : StoredLevelWarnings(recorded, replay)) Complain(line);
   if (options.recordFile.empty()) return true;
   std::string error;
   if (HostWriteActionFile(options.recordFile, recorded, &error)) return true;
@@ -299,11 +301,7 @@ int RunFilter(const CliOptions& options) {
   // before anything is run or written; it may never replace the image files.
   if (!options.recordFile.empty()) {
     std::string error;
-    if (IsSameFile(options.recordFile, options.input) || IsSameFile(options.recordFile, options.output)) {
-      Complain("--record " + options.recordFile + " names INPUT or OUTPUT; choose another name");
-      return kExitBadUse;
-    }
-    if (!CheckWritablePlace(options.recordFile, &error)) {
+    if (!CheckRecordFile(options.recordFile, options.input, options.output, options.prefsDir, &error)) {
       Complain(error);
       return kExitBadUse;
     }
@@ -354,6 +352,7 @@ int RunFilter(const CliOptions& options) {
   run.showProgress = !options.quiet && isatty(STDERR_FILENO);
   run.descriptorParameters = &scripting;
   run.handleProcs = HostHandleSuite();
+  run.resultInPlace = true;  // nothing is written after a failed run
   OSErr code = HostRunFilter(module, &doc, &run, nullptr);
   HostUnloadModule(module);
 

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kHeadBytes = 16;
 // Room left in a file name for the temporary file's prefix and suffix.
 constexpr size_t kLongestTempBase = 200;
+// Codecs read and write through stdio in pieces this large, not 4 KiB ones.
+constexpr size_t kStdioBufferBytes = size_t(1) << 20;
 
 std::string LowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -132,6 +134,7 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
     *error = path + ": cannot be opened: " + std::strerror(errno);
     return false;
   }
+  std::setvbuf(in.file, nullptr, _IOFBF, kStdioBufferBytes);
   bool ok;
   std::vector<std::string> found;
   try {
@@ -194,6 +197,7 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, std::strin
     why = std::string("cannot write: ") + std::strerror(errno);
     close(fd);
   } else {
+    std::setvbuf(out, nullptr, _IOFBF, kStdioBufferBytes);
     try {
       ok = codec->write(out, doc, ext, &why);
     } catch (const std::bad_alloc&) {

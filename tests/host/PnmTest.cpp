@@ -182,3 +182,31 @@ TEST(PnmFiles, MissingFilesAndFoldersAreRefused) {
   EXPECT_FALSE(ReadImageFile(dir.path(), &doc, &error));
   EXPECT_EQ(error, dir.path() + ": is a folder, not an image file");
 }
+
+TEST(PnmFiles, ImagesLargerThanOneReadingPieceAreScaledAndCheckedToTheLastRow) {
+  // Rows of 1300 16-bit RGB pixels (7800 bytes): the pixel data runs over
+  // several of the pieces a scaled file is read in.
+  const int width = 1300, height = 400, maxValue = 1000;
+  std::vector<int> values(size_t(width) * 3 * height);
+  for (size_t i = 0; i < values.size(); i++) values[i] = int(i * 7 % (maxValue + 1));
+  TempDir dir;
+  std::string error;
+  WriteFileBytes(dir.file("wide.ppm"), Pnm("P6", width, height, maxValue, Samples16(values)));
+  HostDocument doc;
+  ASSERT_TRUE(ReadImageFile(dir.file("wide.ppm"), &doc, &error)) << error;
+  std::vector<uint16_t> host = HostSamples16(doc);
+  ASSERT_EQ(host.size(), values.size());
+  for (size_t i = 0; i < values.size(); i++)
+    ASSERT_EQ(host[i], HostSampleFromFile16(uint32_t(values[i]), maxValue)) << i;
+  ASSERT_TRUE(WriteImageFile(dir.file("out.ppm"), doc, &error)) << error;
+  std::vector<int> written(values.size());
+  for (size_t i = 0; i < values.size(); i++) written[i] = FileSampleFromHost16(host[i]);
+  EXPECT_EQ(ReadFileBytes(dir.file("out.ppm")), Pnm("P6", width, height, 65535, Samples16(written)));
+
+  // A sample above the maxval in the very last row is still found.
+  values.back() = maxValue + 1;
+  WriteFileBytes(dir.file("bad.ppm"), Pnm("P6", width, height, maxValue, Samples16(values)));
+  HostDocument bad;
+  EXPECT_FALSE(ReadImageFile(dir.file("bad.ppm"), &bad, &error));
+  EXPECT_NE(error.find("a sample (1001) is above the maxval 1000"), std::string::npos) << error;
+}

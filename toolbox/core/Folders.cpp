@@ -116,6 +116,13 @@ void TBSetPreferencesFolder(const char* posixFolder) {
   if (posixFolder && strlen(posixFolder) < sizeof gPrefsOverride) strcpy(gPrefsOverride, posixFolder);
 }
 
+bool TBPreferencesFolderPath(char* buffer, size_t bufferSize) {
+  std::string folder = PreferencesFolderPath();
+  if (folder.empty() || !buffer || folder.size() + 1 > bufferSize) return false;
+  memcpy(buffer, folder.c_str(), folder.size() + 1);
+  return true;
+}
+
 void TBRemoveScratchFolder(void) { RemoveScratchFolderOfThisProcess(); }
 
 const char* TBScratchFolderPath(void) { return gScratchOwner == getpid() ? gScratchPath : ""; }
