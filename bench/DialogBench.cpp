@@ -99,7 +99,8 @@ void BM_MarkSamePixels(benchmark::State& state) {
   ImageRig rig(kPreviewWidth, kPreviewHeight, int16_t(state.range(0)));
   SPBlock* settings = _AllocateSPBlock(22);
   InitializeSPSettings(settings, FourCC('T', 'c', 'n', 't'), 0, 0);
-  for (int32_t i = 0; i < 4; i++) AddSPInputSettingLong(settings, FourCC('C', 't', 'r', char('1' + i)), i, 255, kLevels[i]);
+  for (int32_t i = 0; i < 4; i++)
+    AddSPInputSettingLong(settings, FourCC('C', 't', 'r', char('1' + i)), i, 255, kLevels[i]);
   for (auto _ : state) {
     state.PauseTiming();
     rig.Refill();

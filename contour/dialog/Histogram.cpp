@@ -37,7 +37,7 @@ void CountGrey8(const uint8_t* row, int32_t n, SplitCounts* split) {
 
 // Grey bytes are counted two at a time, by the pair they make: half as
 // many counts, in a table of every pair that is folded into the bins at the
-// end of the pass.
+// end of the pass. Without memory for that table they are counted one by one.
 constexpr int32_t kPairCount = 1 << 16;
 
 void CountGreyPairs8(const uint8_t* row, int32_t n, uint32_t* pairs, SplitCounts* split) {
@@ -57,8 +57,8 @@ void FoldPairs(const uint32_t* pairs, SplitCounts* split) {
   }
 }
 
-// (R + G + B) / 3 for a sum below 2^16, by a multiplication: 43691 / 2^17
-// is a third to within an error that never reaches the next whole number.
+// (R + G + B) / 3 by a multiplication: 43691 / 2^17 is a third to within an
+// error that, for sums up to 3 x 255, never reaches the next whole number.
 inline uint32_t Third(uint32_t sum) { return (sum * 43691u) >> 17; }
 
 void CountColour8(const uint8_t* row, int32_t cols, SplitCounts* split) {
@@ -74,7 +74,8 @@ void CountColour8(const uint8_t* row, int32_t cols, SplitCounts* split) {
 }
 
 void CountGrey16(const uint16_t* row, int32_t n, SplitCounts* split) {
-  for (int32_t c = 0; c < n; c++) split->bins[c & (kSplit - 1)][std::min<uint32_t>(255, uint32_t(row[c]) >> kBinShift16)]++;
+  for (int32_t c = 0; c < n; c++)
+    split->bins[c & (kSplit - 1)][std::min<uint32_t>(255, uint32_t(row[c]) >> kBinShift16)]++;
 }
 
 void CountColour16(const uint16_t* row, int32_t cols, SplitCounts* split) {
