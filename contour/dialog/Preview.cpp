@@ -52,12 +52,15 @@ void DrawNoPreview(const Rect& r) {
   RGBForeColor(&kPreviewMidGrey);
   PaintRect(&r);
   RGBForeColor(&kDialogBlack);
-  static const unsigned char kText[] = "\x1cNo preview: memory is short";
-  int16_t width = StringWidth(kText);
+  static const char kMessage[] = "No preview: memory is short";
+  Str255 text;
+  text[0] = uint8_t(sizeof kMessage - 1);
+  std::memcpy(text + 1, kMessage, sizeof kMessage - 1);
+  int16_t width = StringWidth(text);
   FontInfo fi;
   GetFontInfo(&fi);
   MoveTo(int16_t((r.left + r.right - width) / 2), int16_t((r.top + r.bottom + fi.ascent - fi.descent) / 2));
-  DrawString(kText);
+  DrawString(text);
 }
 
 }  // namespace
