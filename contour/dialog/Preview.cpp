@@ -36,7 +36,12 @@ void Brightness8(const Ptr row, int32_t width, int32_t planes, int32_t sampleByt
 // blue v / 4. Written without branches, so that the compiler can judge many
 // pixels a step; the world's bytes are alpha, red, green, blue, which a
 // little-endian word holds from its low byte up.
+// On x86-64 it is also built for AVX2, chosen when the module loads, as the
+// engine's row kernels are.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the pixel words are built little-endian");
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void TintRow(const uint8_t* brightness, const uint8_t* marks, int32_t width, uint8_t* pixels) {
   for (int32_t x = 0; x < width; x++) {
     const uint32_t v = brightness[x];
