@@ -22,7 +22,7 @@ namespace {
 
 int ReportCancel() {
   Complain("cancelled; no output written");
-  return kExitCancelled;
+  return CancelExitCode(kExitCancelled);
 }
 
 std::string Shown(const std::string& path) { return path == "-" ? "standard input" : path; }
@@ -129,7 +129,11 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
 
   HostDocument doc;
   CliProgressStage(kStageRead, 0);
+  // A pipe that is never written must not hold the run: a signal ends the
+  // blocked read.
+  HostInterruptsEndBlockedCalls(true);
   bool read = ReadImageFile(job.input, &doc, &error);
+  HostInterruptsEndBlockedCalls(false);
   if (HostInterrupted()) return ReportCancel();
   if (!read) {
     Complain(error);

@@ -12,6 +12,7 @@
 #include "host/cli/Sizes.h"
 #include "host/cli/Version.h"
 #include "host/cli/WholeNumbers.h"
+#include "host/imageio/ImageIO.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ const char kFooter[] =
     "  cat scan.pgm | tessivar --levels 90 --format png - - > scan.png\n"
     "\n"
     "Exit status: 0 success; 1 the filter failed; 2 bad arguments, unreadable or\n"
-    "unsupported input, or an unwritable output; 130 cancelled (no output written).\n"
+    "unsupported input, or an unwritable output; 128 + the signal when cancelled\n"
+    "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP; no output written).\n"
     "For a batch, the worst status of its files.\n"
     "See tessivar(1) for more.\n";
 
@@ -128,7 +130,7 @@ int ReportParseError(const CLI::ParseError& e) {
 // The values given as text, checked after the parse so that each has its own
 // message.
 struct RawValues {
-  std::string levels, rect, memoryLimit, jobs, quality;
+  std::string levels, rect, memoryLimit, jobs, quality, maxInput;
   bool version = false;
 };
 
@@ -150,6 +152,13 @@ int CheckValues(const RawValues& raw, CLI::App& app, CliOptions* options) {
       return BadUsage("--memory-limit takes a number of bytes (with K, M or G for KiB, MiB or GiB), not '" +
                       raw.memoryLimit + "'");
     options->hasMemoryLimit = true;
+  }
+  if (app.count("--max-input")) {
+    long bytes = 0;
+    if (!ParseByteSize(raw.maxInput, &bytes) || bytes < 1)
+      return BadUsage("--max-input takes a number of bytes above 0 (with K, M or G for KiB, MiB or GiB), not '" +
+                      raw.maxInput + "'");
+    SetPipeInputLimit(uint64_t(bytes));
   }
   if (app.count("--jobs")) {
     int32_t jobs = 0;
@@ -222,6 +231,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions* options) {
   app.add_flag("--strict", options->strict, "refuse a result the output type cannot hold, instead of converting it")
       ->group(output);
   app.add_flag("-n,--no-clobber", options->noClobber, "never replace an existing output")->group(output);
+  app.add_option("--max-input", raw.maxInput, "read at most SIZE of a non-PNM input from a pipe (default 2 GiB)")
+      ->type_name("SIZE")
+      ->group(output);
   app.add_option("-j,--jobs", raw.jobs, "run N files at once in worker processes (default: one per core)")
       ->type_name("N")
       ->group(output);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   // pressed while the output is written lets the write finish whole, so the
   // program always ends through the cleanup below.
   HostInstallInterruptHandler();
+  TBRemoveDeadScratchFolders();
   CliOptions options;
   int code = ParseCommandLine(argc, argv, &options);
   if (code < 0) {

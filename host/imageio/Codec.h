@@ -36,6 +36,10 @@ extern const ImageCodec kPnmCodec;
 extern const ImageCodec kPnmPlainCodec;
 extern const ImageCodec kPamCodec;
 
+// The whole length a binary PGM or PPM declares, header and samples, once
+// bytes hold its whole header; false until then (or for a damaged header).
+bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length);
+
 // Every codec, ended by null.
 const ImageCodec* const* ImageCodecs();
 

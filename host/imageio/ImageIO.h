@@ -4,6 +4,7 @@
 // pixel data is cut short".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@
 // file, or, when notes is null, to stderr.
 bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error,
                    std::vector<std::string>* notes = nullptr);
+// Input from a pipe is read in pieces: a PNM file up to the length its header
+// declares, any other type up to this many bytes (2 GiB unless set), so that
+// an endless pipe cannot fill the memory.
+constexpr uint64_t kDefaultPipeInputLimit = uint64_t(2) << 30;
+void SetPipeInputLimit(uint64_t bytes);
 // The same from an open stream (standard input, say); name stands for the
 // file in messages.
 bool ReadImageStream(FILE* file, const std::string& name, HostDocument* doc, std::string* error,
@@ -30,6 +36,13 @@ bool CheckWritablePlace(const std::string& path, std::string* error);
 // Writes a temporary file beside path and renames it into place, so that path
 // is either untouched or complete; nothing is left behind on failure.
 bool WriteImageFile(const std::string& path, const HostDocument& doc, std::string* error);
+struct ImageCodec;
+struct ImageWriteSpec;
+// Writes doc with codec (as spec says) to fd, flushes it to the disk and
+// closes fd. A full disk is told as "no space left on the device (path)",
+// whatever the codec's library called it; other faults as "path: why".
+bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const ImageWriteSpec& spec, const std::string& path,
+                            const HostDocument& doc, std::string* error);
 // What the command line asks of an output beyond its name.
 struct ImageOutputSpec {
   std::string type;        // "png", "jpg"...; "" follows the name's extension (or, for "-", the input's type)
@@ -77,3 +90,10 @@ std::string DescribeDocument(const HostDocument& doc);
 // 16-bit samples: files run 0..65535, the host 0..32768, rounded to nearest.
 uint16_t HostSampleFromFile16(uint32_t fileSample, uint32_t maxValue);
 uint16_t FileSampleFromHost16(uint16_t hostSample);
+// The same, keeping in doc->fileSampleBits which of the two file samples of
+// a host value sample `index` of the document held (a reader of 0..65535
+// samples), and giving it back when the host value is unchanged (a writer).
+// The first call of a reader makes room for the bits; without them (or out
+// of memory) the plain mapping is used.
+uint16_t HostSampleFromFile16Kept(uint32_t fileSample, HostDocument* doc, size_t index);
+uint16_t FileSampleFromHost16Kept(uint16_t hostSample, const HostDocument& doc, size_t index);

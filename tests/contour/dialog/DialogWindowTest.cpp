@@ -1,7 +1,7 @@
 // The threshold dialog in a real window: `tessivar --dialog` on the sample
 // image under an Xvfb server of its own with no window manager, the window
 // found by its title, centred, a level typed and OK given with xdotool, at
-// the screen's own scale and at twice it. Skipped where Xvfb or the X tools
+// the screen's own scale and at twice it, and its snapshot kept. Skipped where Xvfb or the X tools
 // are not installed.
 //
 // With TESSIVAR_KEEP_SCREENSHOT=FILE the screen as xwd saw it at the first
@@ -53,7 +53,8 @@ TEST(DialogWindow, TheCommandLineShowsTheDialogInAWindowThatTakesTypingAndClicks
     if (!server.Start(&why)) GTEST_SKIP() << why;
     testsupport::CliWorld world;
     const std::string sample = std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm";
-    testsupport::ProgramSpec launch = world.Launch({"--dialog", "--levels", "10,20,30,40", sample, world.file("out.ppm")});
+    testsupport::ProgramSpec launch = world.Launch(
+        {"--dialog", "--levels", "10,20,30,40", "--snapshot", world.file("shot.png"), sample, world.file("out.ppm")});
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     // The window system's libraries keep memory to the end of the process.
     launch.setEnv.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
@@ -98,6 +99,11 @@ TEST(DialogWindow, TheCommandLineShowsTheDialogInAWindowThatTakesTypingAndClicks
     EXPECT_EQ(r.err, "tessivar: levels 128 20 30 40\n");
     testsupport::ProgramResult given = world.Run({"--levels", "128,20,30,40", sample, world.file("given.ppm")});
     EXPECT_EQ(testsupport::ReadFileBytes(world.file("out.ppm")), testsupport::ReadFileBytes(world.file("given.ppm")));
+    // The snapshot is the dialog's own pixels, whatever the scale on screen.
+    testsupport::Picture shot;
+    ASSERT_TRUE(testsupport::ReadPng(world.file("shot.png"), &shot));
+    EXPECT_EQ(shot.width, content.right);
+    EXPECT_EQ(shot.height, content.bottom);
   }
 }
 
