@@ -129,11 +129,15 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
 
   HostDocument doc;
   CliProgressStage(kStageRead, 0);
+  SetImageRowsHook([](int64_t done, int64_t total) {
+    if (total > 0) CliProgressStage(kStageRead, double(done) / double(total));
+  });
   // A pipe that is never written must not hold the run: a signal ends the
   // blocked read.
   HostInterruptsEndBlockedCalls(true);
   bool read = ReadImageFile(job.input, &doc, &error);
   HostInterruptsEndBlockedCalls(false);
+  SetImageRowsHook(nullptr);
   if (HostInterrupted()) return ReportCancel();
   if (!read) {
     Complain(error);
@@ -206,7 +210,12 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
   CliProgressStage(kStageFilter, 1);
   TellOfPassThrough(job.input, doc);
   for (const std::string& change : ApplyImageOutputPlan(plan, &doc)) Complain(change);
-  if (!WriteImageFile(job.output, doc, spec, &error)) {
+  SetImageRowsHook([](int64_t done, int64_t total) {
+    if (total > 0) CliProgressStage(kStageWrite, double(done) / double(total));
+  });
+  bool written = WriteImageFile(job.output, doc, spec, &error);
+  SetImageRowsHook(nullptr);
+  if (!written) {
     Complain(error);
     return kExitBadUse;
   }

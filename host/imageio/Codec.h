@@ -40,6 +40,9 @@ extern const ImageCodec kPamCodec;
 // bytes hold its whole header; false until then (or for a damaged header).
 bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length);
 
+// Tells the rows hook, if one is set, that done of total rows are through.
+void ReportImageRows(int64_t done, int64_t total);
+
 // Every codec, ended by null.
 const ImageCodec* const* ImageCodecs();
 

@@ -158,6 +158,16 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
 
 void SetPipeInputLimit(uint64_t bytes) { gPipeInputLimit = bytes; }
 
+namespace {
+ImageRowsHook gRowsHook = nullptr;
+}  // namespace
+
+void SetImageRowsHook(ImageRowsHook hook) { gRowsHook = hook; }
+
+void ReportImageRows(int64_t done, int64_t total) {
+  if (gRowsHook) gRowsHook(done, total);
+}
+
 const ImageCodec* const* ImageCodecs() {
   static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec,     &kJpegCodec, &kPnmCodec,
                                              &kPamCodec, &kPnmPlainCodec, nullptr};

@@ -16,6 +16,10 @@
 // file, or, when notes is null, to stderr.
 bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error,
                    std::vector<std::string>* notes = nullptr);
+// Told as the rows of an image are read or written (done of total), for a
+// progress bar; null for none. PNG, JPEG and TIFF tell it.
+using ImageRowsHook = void (*)(int64_t done, int64_t total);
+void SetImageRowsHook(ImageRowsHook hook);
 // Input from a pipe is read in pieces: a PNM file up to the length its header
 // declares, any other type up to this many bytes (2 GiB unless set), so that
 // an endless pipe cannot fill the memory.

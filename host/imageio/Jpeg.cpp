@@ -86,6 +86,7 @@ bool ReadPixels(Decompressor* d, HostSamples* samples, size_t rowBytes) {
     samples->resize(samples->size() + rowBytes);
     JSAMPROW row = samples->data() + samples->size() - rowBytes;
     jpeg_read_scanlines(&d->info, &row, 1);
+    ReportImageRows(d->info.output_scanline, d->info.output_height);
   }
   jpeg_finish_decompress(&d->info);
   return true;
@@ -201,6 +202,7 @@ bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc, int quality) {
   while (c->info.next_scanline < c->info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(doc.samples.data()) + size_t(c->info.next_scanline) * rowBytes;
     jpeg_write_scanlines(&c->info, &row, 1);
+    ReportImageRows(c->info.next_scanline, c->info.image_height);
   }
   jpeg_finish_compress(&c->info);
   return true;

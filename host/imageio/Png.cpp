@@ -77,8 +77,23 @@ bool ReadLayout(png_structp png, png_infop info, PngLayout* layout) {
   return true;
 }
 
-bool ReadPixels(png_structp png, png_bytepp rows) {
+// Rows as libpng finds them, pass by pass for an interlaced image: the
+// rows hook hears of every row of every pass.
+struct RowsRead {
+  int64_t height = 0;
+  int64_t passes = 1;
+};
+RowsRead gRowsRead;
+
+void OnRowRead(png_structp, png_uint_32 row, int pass) {
+  ReportImageRows(int64_t(pass) * gRowsRead.height + row, gRowsRead.passes * gRowsRead.height);
+}
+
+bool ReadPixels(png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
+  gRowsRead.height = png_get_image_height(png, info);
+  gRowsRead.passes = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7 ? 7 : 1;
+  png_set_read_status_fn(png, OnRowRead);
   png_read_image(png, rows);
   return true;
 }
@@ -155,7 +170,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   }
   std::vector<png_bytep> rows(layout.height);
   for (uint32_t y = 0; y < layout.height; y++) rows[y] = doc->samples.data() + size_t(y) * layout.rowBytes;
-  if (!ReadPixels(s.png, rows.data())) {
+  if (!ReadPixels(s.png, s.info, rows.data())) {
     *error = message.cutShort ? std::string("the pixel data is cut short")
                               : std::string("the pixel data is damaged: ") + message.text;
     return false;
@@ -228,6 +243,7 @@ bool WritePixels(png_structp png, png_infop info, const HostDocument& doc, uint8
   for (int32_t y = 0; y < doc.height; y++) {
     FileRow(doc, y, row);
     png_write_row(png, row);
+    ReportImageRows(y + 1, doc.height);
   }
   png_write_end(png, info);
   return true;

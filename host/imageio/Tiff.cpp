@@ -335,6 +335,7 @@ bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string
         }
         uint32_t cols = std::min(tileWidth, l.width - x), rows = std::min(tileHeight, l.height - y);
         PlaceBlock(l, tile.data(), tileWidth, x, y, cols, rows, l.separate ? p : -1, doc);
+        ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
       }
   return true;
 }
@@ -356,6 +357,7 @@ bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::strin
         return false;
       }
       PlaceBlock(l, strip.data(), l.width, 0, y, l.width, rows, l.separate ? p : -1, doc);
+      ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
     }
   return true;
 }
@@ -627,6 +629,7 @@ bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string*
       *error = "writing failed: " + t.Why("a row cannot be written");
       return false;
     }
+    ReportImageRows(y + 1, doc.height);
   }
   if (!TIFFWriteDirectory(t.tif)) {
     *error = "writing failed: " + t.Why("the directory cannot be written");

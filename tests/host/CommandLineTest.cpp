@@ -328,7 +328,12 @@ TEST(CommandLine, OneProgressBarForTheWholeRunFitsTheTerminalUnlessQuiet) {
   for (bool quiet : {false, true}) {
     SCOPED_TRACE(quiet ? "quiet" : "not quiet");
     CliWorld world;
-    WriteFileBytes(world.file("in.pgm"), GreyRamp(40, 30));
+    // A PNG tall enough that reading and writing it take many rows.
+    HostDocument tall;
+    ASSERT_TRUE(HostInitDocument(&tall, 40, 400, 1, plugInModeGrayScale, 8));
+    for (size_t i = 0; i < tall.samples.size(); i++) tall.samples[i] = uint8_t(i * 13 / 7);
+    std::string error;
+    ASSERT_TRUE(WriteImageFile(world.file("in.png"), tall, &error)) << error;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -343,8 +348,8 @@ TEST(CommandLine, OneProgressBarForTheWholeRunFitsTheTerminalUnlessQuiet) {
     size.ws_row = 24;
     ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
 
-    ProgramSpec launch = quiet ? world.Launch({"-q", "--levels", "9", world.file("in.pgm"), world.file("out.pgm")})
-                             : world.Launch({"--levels", "9", world.file("in.pgm"), world.file("out.pgm")});
+    ProgramSpec launch = quiet ? world.Launch({"-q", "--levels", "9", world.file("in.png"), world.file("out.png")})
+                             : world.Launch({"--levels", "9", world.file("in.png"), world.file("out.png")});
     launch.stderrPath = terminal;
     ProgramResult r = testsupport::RunProgram(launch);
     EXPECT_EQ(r.exitCode, 0);
@@ -367,6 +372,7 @@ TEST(CommandLine, OneProgressBarForTheWholeRunFitsTheTerminalUnlessQuiet) {
     // drawing fits the terminal's 50 columns and the percentage never falls.
     EXPECT_NE(shown.find("\r\033[K" + levels), std::string::npos) << shown;
     int last = -1, drawings = 0;
+    bool reading = false, writing = false;  // a drawing within the read's share (0-40%) and the write's (60-100%)
     for (size_t at = shown.find("\rtessivar: ["); at != std::string::npos; at = shown.find("\rtessivar: [", at + 1)) {
       size_t end = shown.find("\033[K", at);
       ASSERT_NE(end, std::string::npos) << shown;
@@ -376,8 +382,12 @@ TEST(CommandLine, OneProgressBarForTheWholeRunFitsTheTerminalUnlessQuiet) {
       EXPECT_GE(percent, last) << shown;
       last = percent;
       drawings++;
+      reading = reading || (percent > 0 && percent < 40);
+      writing = writing || (percent > 60 && percent < 100);
     }
     EXPECT_GE(drawings, 3) << shown;
+    EXPECT_TRUE(reading) << "the bar stands still while the input is read: " << shown;
+    EXPECT_TRUE(writing) << "the bar stands still while the output is written: " << shown;
     EXPECT_EQ(last, 100) << shown;
     // The line is cleared at the end, so later messages start clean.
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
