@@ -249,3 +249,28 @@ TEST(CliConventions, JpegQualityIsTakenAndCheckedAsANumberFromOneToAHundred) {
                          "'\nTry 'tessivar --help' for more information.\n");
   }
 }
+
+// A display that cannot be reached is told in the program's own one line;
+// the window system's libraries add nothing of their own to stderr.
+TEST(CliConventions, ADialogWithoutAReachableDisplaySaysSoInOneLine) {
+  CliWorld world;
+  WriteFileBytes(world.file("in.pgm"), GreyRamp(8, 6));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> set;
+    std::vector<std::string> unset;
+  } cases[] = {
+      {"an X display with no server", {{"DISPLAY", ":97"}}, {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"}},
+      {"a Wayland display without XDG_RUNTIME_DIR", {{"WAYLAND_DISPLAY", "wayland-97"}}, {"XDG_RUNTIME_DIR", "DISPLAY"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramSpec launch = world.Launch({"--dialog", "--levels", "9", world.file("in.pgm"), world.file("out.pgm")});
+    launch.setEnv.insert(launch.setEnv.end(), c.set.begin(), c.set.end());
+    launch.unsetEnv = c.unset;
+    ProgramResult r = testsupport::RunProgram(launch);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("tessivar: no display for the threshold dialog", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
