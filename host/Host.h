@@ -45,6 +45,12 @@ struct HostDocument {
   // plane in front of the extra planes, so that it whitens no pixel.
   std::vector<HostExtraKind> extraKinds;
   HostFileTraits fileTraits;
+  // For 16-bit samples read from a 0..65535 file, one bit a sample (sample i
+  // at bit i % 8 of byte i / 8): most host values stand for two file samples,
+  // and a set bit says the file held the one the writer would not choose. So
+  // a sample that comes back unchanged is written back bit for bit. Empty
+  // when the file's samples were not kept.
+  std::vector<uint8_t> fileSampleBits;
 };
 
 // The largest width or height: the filter rectangle is held in 16 bits.
@@ -138,12 +144,18 @@ void HostTakeResult(HostSession* session, HostDocument* doc);
 // Releases the session and the parameters handle the filter left in it.
 void HostCloseSession(HostSession* session);
 
-// Ctrl-C handling. While installed, SIGINT only sets a flag, which abortProc
-// and advanceState report as a cancel. Installs nest; the outermost install
-// clears the flag and the last removal restores the previous handler.
+// Ctrl-C handling. While installed, SIGINT, SIGTERM and SIGHUP only set a
+// flag, which abortProc and advanceState report as a cancel. Installs nest;
+// the outermost install clears the flag and the last removal restores the
+// previous handlers.
 void HostInstallInterruptHandler(void);
 void HostRemoveInterruptHandler(void);
 bool HostInterrupted(void);
+// The first of those signals that arrived, 0 for none.
+int HostInterruptSignal(void);
+// While true, one of them ends a blocked system call (EINTR) instead of
+// letting it go on: for reading input from a pipe that may never be written.
+void HostInterruptsEndBlockedCalls(bool end);
 
 // "-108 (memory full)"; a code without a known meaning is given as a number.
 std::string HostResultText(OSErr code);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include "host/Host.h"
 #include "host/cli/Levels.h"
 #include "host/imageio/ImageIO.h"
 #include "toolbox/core/Folders.h"
@@ -68,4 +69,9 @@ std::vector<std::string> StoredLevelWarnings(const HostAction& recorded, const H
   return {"warning: " + std::string(count == 1 ? "level " : "levels ") + which + " kept from an earlier run (" +
           values + ") " + (count == 1 ? "lies" : "lie") +
           " outside 0 to 255 and marks nothing; the levels used are listed above"};
+}
+
+int CancelExitCode(int cancelled) {
+  const int signal = HostInterruptSignal();
+  return signal ? 128 + signal : cancelled;
 }

@@ -65,6 +65,7 @@ enum OptionId {
   kOptSnapshot,
   kOptMask,
   kOptRect,
+  kOptMaxInput,
   kOptHelp,
   kOptVersion,
 };
@@ -91,6 +92,7 @@ constexpr OptionSpec kOptions[] = {
     {"snapshot", 0, "FILE.png", kOptSnapshot, "write the dialog's pixels to FILE.png as it closes"},
     {"mask", 0, "FILE", kOptMask, "select with the 8-bit grey FILE: 255 takes the result, 0 keeps the input"},
     {"rect", 0, "TOP,LEFT,BOTTOM,RIGHT", kOptRect, "filter only this rectangle (default the whole image)"},
+    {"max-input", 0, "BYTES", kOptMaxInput, "read at most BYTES of a non-PNM input from a pipe (default 2 GiB)"},
     {"quiet", 'q', nullptr, kOptQuiet, "no progress bar (shown only on a terminal)"},
     {"help", 0, nullptr, kOptHelp, "show this help and exit"},
     {"version", 0, nullptr, kOptVersion, "show the version and exit"},
@@ -126,7 +128,8 @@ void PrintHelp() {
   }
   std::printf(
       "\nExit status: 0 success; 1 the filter failed; 2 bad arguments, unreadable or\n"
-      "unsupported input, or an unwritable output; 130 cancelled (no output written).\n");
+      "unsupported input, or an unwritable output; 128 + the signal when cancelled\n"
+      "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP; no output written).\n");
 }
 
 bool ParseByteCount(const char* text, long* value) {
@@ -188,6 +191,13 @@ int ApplyOption(int id, const char* argument, CliOptions* options) {
       options->hasRect = true;
       return -1;
     }
+    case kOptMaxInput: {
+      long bytes = 0;
+      if (!ParseByteCount(argument, &bytes) || bytes < 1)
+        return BadUsage(std::string("--max-input takes a number of bytes above 0, not '") + argument + "'");
+      SetPipeInputLimit(uint64_t(bytes));
+      return -1;
+    }
     case kOptQuiet:
       options->quiet = true;
       return -1;
@@ -243,7 +253,7 @@ std::string DefaultModulePath() {
 
 int ReportCancel() {
   Complain("cancelled; no output written");
-  return kExitCancelled;
+  return CancelExitCode(kExitCancelled);
 }
 
 CliDialogRequest DialogRequestOf(const CliOptions& options, bool replayAsksForDialog) {
@@ -309,7 +319,11 @@ int RunFilter(const CliOptions& options) {
 
   HostDocument doc;
   std::string error;
+  // A pipe that is never written must not hold the run: a signal ends the
+  // blocked read.
+  HostInterruptsEndBlockedCalls(true);
   bool read = ReadImageFile(options.input, &doc, &error);
+  HostInterruptsEndBlockedCalls(false);
   if (HostInterrupted()) return ReportCancel();
   if (!read) {
     Complain(error);
@@ -386,6 +400,7 @@ int main(int argc, char** argv) {
   // pressed while the output is written lets the write finish whole, so the
   // program always ends through the cleanup below.
   HostInstallInterruptHandler();
+  TBRemoveDeadScratchFolders();
   CliOptions options;
   int code = ParseArguments(argc, argv, &options);
   if (code < 0) code = RunFilter(options);

@@ -184,8 +184,16 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
         *error = "a sample (" + std::to_string(v) + ") is above the maxval " + std::to_string(maxValue);
         return false;
       }
-      if (deep) std::memcpy(out + 2 * i, &scale[v], 2);
-      else out[i] = uint8_t(scale[v]);
+      if (deep) {
+        // A file on the full 16-bit scale keeps which of a host value's two
+        // file samples it held.
+        uint16_t h = maxValue == kMaxValue16
+                         ? HostSampleFromFile16Kept(v, doc, size_t(y) * samplesPerRow + i)
+                         : scale[v];
+        std::memcpy(out + 2 * i, &h, 2);
+      } else {
+        out[i] = uint8_t(scale[v]);
+      }
     }
     if (whole < rows) {
       *error = ferror(f) ? std::string("reading failed: ") + std::strerror(errno) : "the pixel data is cut short";
@@ -244,7 +252,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     for (size_t i = 0; i < n; i++) {
       uint16_t h;
       std::memcpy(&h, src + 2 * (done + i), 2);
-      uint16_t v = FileSampleFromHost16(h);
+      uint16_t v = FileSampleFromHost16Kept(h, doc, done + i);
       chunk[2 * i] = uint8_t(v >> 8);
       chunk[2 * i + 1] = uint8_t(v);
     }
@@ -255,5 +263,23 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
 }
 
 }  // namespace
+
+bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length) {
+  FILE* f = fmemopen(const_cast<uint8_t*>(bytes), count, "rb");
+  if (!f) return false;
+  uint32_t width = 0, height = 0, maxValue = 0;
+  std::string ignored;
+  int p = getc(f), kind = getc(f);
+  bool whole = p == 'P' && (kind == '5' || kind == '6') && ReadHeaderNumber(f, "width", &width, &ignored) &&
+               ReadHeaderNumber(f, "height", &height, &ignored) &&
+               ReadHeaderNumber(f, "maxval", &maxValue, &ignored) && IsPnmSpace(getc(f)) && maxValue > 0 &&
+               maxValue <= kMaxValue16;
+  long header = whole ? ftell(f) : -1;
+  std::fclose(f);
+  if (header < 0) return false;
+  const uint64_t sampleBytes = maxValue > kMaxValue8 ? 2 : 1;
+  *length = uint64_t(header) + uint64_t(width) * height * (kind == '5' ? 1 : 3) * sampleBytes;
+  return true;
+}
 
 const ImageCodec kPnmCodec = {"PNM", kExtensions, Recognise, Read, CanWrite, Write};

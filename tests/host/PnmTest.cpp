@@ -65,7 +65,15 @@ TEST(PnmFiles, SixteenBitSamplesMapOntoTheHostScaleAndBack) {
   EXPECT_EQ(HostSamples16(doc), (std::vector<uint16_t>{0, 1, 16384, 32768}));
 
   ASSERT_TRUE(WriteImageFile(dir.file("out.pgm"), doc, &error)) << error;
-  EXPECT_EQ(ReadFileBytes(dir.file("out.pgm")), Pnm("P5", 4, 1, 65535, Samples16({0, 2, 32768, 65535})));
+  // Samples that come back unchanged are the file's own; changed ones a file
+  // value that reads back as the host's.
+  EXPECT_EQ(ReadFileBytes(dir.file("out.pgm")), Pnm("P5", 4, 1, 65535, Samples16({0, 1, 32767, 65535})));
+  std::vector<uint16_t> changed = {1, 2, 16383, 32768};
+  std::memcpy(doc.samples.data(), changed.data(), doc.samples.size());
+  ASSERT_TRUE(WriteImageFile(dir.file("changed.pgm"), doc, &error)) << error;
+  HostDocument back;
+  ASSERT_TRUE(ReadImageFile(dir.file("changed.pgm"), &back, &error)) << error;
+  EXPECT_EQ(HostSamples16(back), changed);
 }
 
 TEST(PnmFiles, EveryHostSixteenBitValueSurvivesAFileRoundTrip) {
