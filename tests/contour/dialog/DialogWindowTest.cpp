@@ -2,7 +2,7 @@
 // image under an Xvfb server of its own with no window manager, the window
 // found by its title, centred, a level typed and OK given with xdotool, at
 // the screen's own scale and at twice it, and its snapshot kept; and Ctrl-C
-// in the terminal while it is open. Skipped where Xvfb or the X tools
+// in the terminal or the window's close button while it is open. Skipped where Xvfb or the X tools
 // are not installed.
 //
 // With TESSIVAR_KEEP_SCREENSHOT=FILE the screen as xwd saw it at the first
@@ -67,12 +67,59 @@ testsupport::ProgramSpec Launch(const testsupport::CliWorld& world, const testsu
   return launch;
 }
 
+// The program's end; a dialog that takes no notice is ended after ten
+// seconds (and so reports a signal, not an exit code).
+testsupport::ProgramResult WaitAtMostTenSeconds(testsupport::Program& program) {
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 100 && !ended; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended) kill(program.pid(), SIGTERM);
+  });
+  testsupport::ProgramResult r = program.Wait();
+  ended = true;
+  watchdog.join();
+  return r;
+}
+
 std::string Sample() { return std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm"; }
 
 bool HaveTools() {
   for (const char* tool : {"xdotool", "xwininfo", "xwd"})
     if (testsupport::FindProgram(tool).empty()) return false;
   return true;
+}
+
+// The window's id, the first word of its line in the window tree.
+std::string WindowId(const testsupport::XvfbServer& server, const std::string& title) {
+  std::istringstream tree(server.Tool({"xwininfo", "-root", "-tree"}).out);
+  std::string line;
+  while (std::getline(tree, line))
+    if (line.find("\"" + title + "\":") != std::string::npos) {
+      std::istringstream words(line);
+      std::string id;
+      words >> id;
+      return id;
+    }
+  return "";
+}
+
+TEST(DialogWindow, TheWindowsCloseButtonCancels) {
+  if (!HaveTools()) GTEST_SKIP() << "the X tools are not installed";
+  testsupport::XvfbServer server(kScreenWidth, kScreenHeight);
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  testsupport::CliWorld world;
+  testsupport::Program program(Launch(world, server, {"--dialog", Sample(), world.file("out.ppm")}));
+  Geometry g;
+  bool found = WaitForDialog(server, &g);
+  // What a window manager sends when its close button is clicked.
+  testsupport::ProgramSpec close;
+  close.args = {TESSIVAR_CLOSE_WINDOW_PATH, server.display(), found ? WindowId(server, "Contour") : "0"};
+  EXPECT_EQ(testsupport::RunProgram(close).exitCode, 0);
+  testsupport::ProgramResult r = WaitAtMostTenSeconds(program);
+  ASSERT_TRUE(found) << "the window never appeared: " << r.err;
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_FALSE(testsupport::FileExists(world.file("out.ppm")));
 }
 
 TEST(DialogWindow, CtrlCInTheTerminalCancelsTheOpenDialog) {
@@ -85,15 +132,7 @@ TEST(DialogWindow, CtrlCInTheTerminalCancelsTheOpenDialog) {
   Geometry g;
   bool found = WaitForDialog(server, &g);
   kill(program.pid(), found ? SIGINT : SIGTERM);
-  // A dialog that takes no notice is ended after ten seconds.
-  std::atomic<bool> ended{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 100 && !ended; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!ended) kill(program.pid(), SIGTERM);
-  });
-  testsupport::ProgramResult r = program.Wait();
-  ended = true;
-  watchdog.join();
+  testsupport::ProgramResult r = WaitAtMostTenSeconds(program);
   ASSERT_TRUE(found) << "the window never appeared: " << r.err;
   EXPECT_EQ(r.exitCode, 130) << r.err;
   EXPECT_NE(r.err.find("tessivar: cancelled; no output written\n"), std::string::npos) << r.err;
