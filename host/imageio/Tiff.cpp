@@ -52,41 +52,69 @@ int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
 
 int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// libtiff reads and writes through the host's FILE.
-FILE* Stream(thandle_t h) { return static_cast<FILE*>(h); }
+// libtiff reads and writes through the host's FILE. The stream's position
+// and end are kept here, so that a seek to where the stream already is (as
+// libtiff does before every strip it appends) costs nothing: no flush of the
+// buffer, no system call.
+struct TiffStream {
+  FILE* file;
+  off_t position;
+  off_t end;
+};
+TiffStream* Stream(thandle_t h) { return static_cast<TiffStream*>(h); }
 tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) {
-  return tmsize_t(std::fread(buffer, 1, size_t(n), Stream(h)));
+  TiffStream* s = Stream(h);
+  size_t got = std::fread(buffer, 1, size_t(n), s->file);
+  s->position += off_t(got);
+  return tmsize_t(got);
 }
 tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t n) {
-  return tmsize_t(std::fwrite(buffer, 1, size_t(n), Stream(h)));
+  TiffStream* s = Stream(h);
+  size_t put = std::fwrite(buffer, 1, size_t(n), s->file);
+  s->position += off_t(put);
+  if (s->position > s->end) s->end = s->position;
+  return tmsize_t(put);
 }
 toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
-  if (fseeko(Stream(h), off_t(offset), whence) != 0) return toff_t(-1);
-  return toff_t(ftello(Stream(h)));
+  TiffStream* s = Stream(h);
+  off_t target;
+  switch (whence) {
+    case SEEK_SET: target = off_t(offset); break;
+    case SEEK_CUR: target = s->position + off_t(offset); break;
+    case SEEK_END: target = s->end + off_t(offset); break;
+    default: return toff_t(-1);
+  }
+  if (target < 0) return toff_t(-1);
+  if (target != s->position) {
+    if (fseeko(s->file, target, SEEK_SET) != 0) return toff_t(-1);
+    s->position = target;
+  }
+  return toff_t(target);
 }
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t h) {
-  off_t here = ftello(Stream(h));
-  fseeko(Stream(h), 0, SEEK_END);
-  off_t end = ftello(Stream(h));
-  fseeko(Stream(h), here, SEEK_SET);
-  return toff_t(end);
-}
+toff_t SizeProc(thandle_t h) { return toff_t(Stream(h)->end); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 struct TiffFile {
   TIFF* tif = nullptr;
   TiffMessages messages;
+  TiffStream stream{};
   ~TiffFile() {
     if (tif) TIFFClose(tif);
   }
   bool Open(FILE* f, const char* mode) {
+    // The stream starts where the file is, and ends where it ends.
+    stream.file = f;
+    stream.position = ftello(f);
+    if (stream.position < 0 || fseeko(f, 0, SEEK_END) != 0) return false;
+    stream.end = ftello(f);
+    if (stream.end < 0 || fseeko(f, stream.position, SEEK_SET) != 0) return false;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &messages);
-    tif = TIFFClientOpenExt(kClientName, mode, thandle_t(f), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+    tif = TIFFClientOpenExt(kClientName, mode, thandle_t(&stream), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                             MapProc, UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return tif != nullptr;
