@@ -95,7 +95,7 @@ const HostRunCounts* HostSessionCounts(const HostSession* session) { return &ses
 
 void HostTakeResult(HostSession* session, HostDocument* doc) {
   if (session->opaquePlane) HostDropOpaquePlane(doc, &session->working);
-  HostBlendSelection(doc, &session->working);
+  if (!session->options.callerBlendsSelection) HostBlendSelection(doc, &session->working);
   doc->samples.swap(session->working);
 }
 
