@@ -41,8 +41,7 @@ bool GimpReadDocument(gint32 image, gint32 drawable, const GimpArea& area, const
   // and are mapped there.
   GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
   GeglRectangle r = Rectangle(area.x, area.y, area.width, area.height);
-  gegl_buffer_get(buffer, &r, 1.0, babl_format(layout.babl), doc->samples.data(), GEGL_AUTO_ROWSTRIDE,
-                  GEGL_ABYSS_NONE);
+  gegl_buffer_get(buffer, &r, 1.0, babl_format(layout.babl), doc->samples.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
   g_object_unref(buffer);
   const size_t samples = size_t(area.width) * size_t(area.height) * size_t(layout.planes);
   GimpSamplesToHost(doc->samples.data(), doc->samples.data(), samples, layout.depth);

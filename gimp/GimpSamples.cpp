@@ -39,8 +39,10 @@ GimpSampleLayout GimpChooseLayout(int precision, bool rgb, bool alpha) {
     layout.babl = eightBit ? row.babl8 : row.babl16;
     layout.planes = row.planes;
     layout.depth = eightBit ? 8 : 16;
-    if (rgb) layout.imageMode = eightBit ? plugInModeRGBColor : plugInModeRGB48;
-    else layout.imageMode = eightBit ? plugInModeGrayScale : plugInModeGray16;
+    if (rgb)
+      layout.imageMode = eightBit ? plugInModeRGBColor : plugInModeRGB48;
+    else
+      layout.imageMode = eightBit ? plugInModeGrayScale : plugInModeGray16;
     return layout;
   }
   return GimpSampleLayout{};  // not reached: the table covers every combination

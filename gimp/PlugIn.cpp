@@ -45,12 +45,12 @@ void Query(void) {
   gimp_plugin_menu_register(kGimpProcedure, kGimpMenuPath);
 }
 
+// GIMP shows a message under the procedure's menu label ("Contour
+// Lines-Warning: ..."), so the text says only what happened.
 GimpPDBStatusType Fail(GimpPDBStatusType status, const std::string& message) {
   gimp_message(message.c_str());
   return status;
 }
-
-std::string Named(const std::string& text) { return std::string(kGimpFilterName) + ": " + text; }
 
 // What the run offers the filter's scripting: the levels to replay, if any,
 // and whether the dialog opens.
@@ -90,19 +90,19 @@ Replay ChooseReplay(GimpRunMode mode, const GimpLevels& asked) {
 GimpPDBStatusType RunFilter(GimpRunMode mode, gint32 image, gint32 drawable, const GimpLevels& asked) {
   if (gimp_item_is_group(drawable))
     return Fail(GIMP_PDB_EXECUTION_ERROR,
-                Named("a layer group has no pixels of its own to mark; choose one of the layers inside it"));
+                "a layer group has no pixels of its own to mark; choose one of the layers inside it");
   if (gimp_drawable_is_indexed(drawable))
     return Fail(GIMP_PDB_EXECUTION_ERROR,
-                Named("an indexed image cannot be marked; convert it to RGB or greyscale first (Image > Mode)"));
+                "an indexed image cannot be marked; convert it to RGB or greyscale first (Image > Mode)");
   GimpArea area;
   if (!gimp_drawable_mask_intersect(drawable, &area.x, &area.y, &area.width, &area.height)) {
-    gimp_message(Named("the selection does not touch this layer, so nothing was marked").c_str());
+    gimp_message("the selection does not touch this layer, so nothing was marked");
     return GIMP_PDB_SUCCESS;
   }
   if (area.width > kHostMaxDimension || area.height > kHostMaxDimension)
-    return Fail(GIMP_PDB_EXECUTION_ERROR, Named("the area is " + std::to_string(area.width) + " x " +
-                                                std::to_string(area.height) + " pixels; the filter takes at most " +
-                                                std::to_string(kHostMaxDimension) + " each way (select a part)"));
+    return Fail(GIMP_PDB_EXECUTION_ERROR, "the area is " + std::to_string(area.width) + " x " +
+                                              std::to_string(area.height) + " pixels; the filter takes at most " +
+                                              std::to_string(kHostMaxDimension) + " each way (select a part)");
 
   Replay replay = ChooseReplay(mode, asked);
   if (replay.dialog) {
@@ -111,7 +111,7 @@ GimpPDBStatusType RunFilter(GimpRunMode mode, gint32 image, gint32 drawable, con
     char why[kReasonSize];
     if (!TBUseWindowDisplay(why, sizeof why)) {
       TBUseNoDisplay();
-      return Fail(GIMP_PDB_EXECUTION_ERROR, Named(std::string("the threshold dialog cannot be shown (") + why + ")"));
+      return Fail(GIMP_PDB_EXECUTION_ERROR, std::string("the threshold dialog cannot be shown (") + why + ")");
     }
   }
 
@@ -119,8 +119,8 @@ GimpPDBStatusType RunFilter(GimpRunMode mode, gint32 image, gint32 drawable, con
                                              gimp_drawable_has_alpha(drawable));
   HostDocument doc;
   if (!GimpReadDocument(image, drawable, area, layout, &doc))
-    return Fail(GIMP_PDB_EXECUTION_ERROR, Named("not enough memory for the area of " + std::to_string(area.width) +
-                                                " x " + std::to_string(area.height) + " pixels"));
+    return Fail(GIMP_PDB_EXECUTION_ERROR, "not enough memory for the area of " + std::to_string(area.width) + " x " +
+                                              std::to_string(area.height) + " pixels");
   if (gchar* file = gimp_image_get_filename(image)) {
     doc.filePath = file;
     g_free(file);
@@ -129,12 +129,12 @@ GimpPDBStatusType RunFilter(GimpRunMode mode, gint32 image, gint32 drawable, con
   std::string error;
   std::string modulePath = GimpModulePath(&error);
   HostModule* module = modulePath.empty() ? nullptr : HostLoadModule(modulePath.c_str(), &error);
-  if (!module) return Fail(GIMP_PDB_EXECUTION_ERROR, Named("the filter module cannot be loaded: " + error));
+  if (!module) return Fail(GIMP_PDB_EXECUTION_ERROR, "the filter module cannot be loaded: " + error);
 
   PIDescriptorParameters scripting{};
   if (!HostBeginScripting(&scripting, replay.hasLevels ? &replay.action : nullptr)) {
     HostUnloadModule(module);
-    return Fail(GIMP_PDB_EXECUTION_ERROR, Named("the filter failed: " + HostResultText(memFullErr)));
+    return Fail(GIMP_PDB_EXECUTION_ERROR, "the filter failed: " + HostResultText(memFullErr));
   }
   scripting.playInfo = replay.dialog ? plugInDialogDisplay : plugInDialogDontDisplay;
 
@@ -167,11 +167,11 @@ GimpPDBStatusType RunFilter(GimpRunMode mode, gint32 image, gint32 drawable, con
   TBUseNoDisplay();
 
   if (lackedDisplay)
-    return Fail(GIMP_PDB_EXECUTION_ERROR, Named("the threshold dialog could not be shown; nothing was marked"));
+    return Fail(GIMP_PDB_EXECUTION_ERROR, "the threshold dialog could not be shown; nothing was marked");
   if (code == userCanceledErr) return GIMP_PDB_CANCEL;
-  if (code != noErr) return Fail(GIMP_PDB_EXECUTION_ERROR, Named("the filter failed: " + HostResultText(code)));
+  if (code != noErr) return Fail(GIMP_PDB_EXECUTION_ERROR, "the filter failed: " + HostResultText(code));
   if (!GimpWriteResult(drawable, area, layout, doc))
-    return Fail(GIMP_PDB_EXECUTION_ERROR, Named("not enough memory to hand the result back"));
+    return Fail(GIMP_PDB_EXECUTION_ERROR, "not enough memory to hand the result back");
   gimp_progress_update(1.0);
   if (mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
   return GIMP_PDB_SUCCESS;
@@ -190,13 +190,13 @@ void Run(const gchar*, gint paramCount, const GimpParam* params, gint* returnCou
   GimpLevels asked;
   if (mode == GIMP_RUN_NONINTERACTIVE) {
     if (paramCount != kParamCount) {
-      Fail(GIMP_PDB_CALLING_ERROR, Named("a non-interactive run takes the run mode, image, drawable and four levels"));
+      Fail(GIMP_PDB_CALLING_ERROR, "a non-interactive run takes the run mode, image, drawable and four levels");
       return;
     }
     for (int i = 0; i < kGimpLevelCount; i++) asked.level[i] = params[kParamLevel1 + i].data.d_int32;
     std::string bad = GimpCheckLevels(asked);
     if (!bad.empty()) {
-      Fail(GIMP_PDB_CALLING_ERROR, Named(bad));
+      Fail(GIMP_PDB_CALLING_ERROR, bad);
       return;
     }
   }

@@ -81,8 +81,9 @@ HostDocument MakePicture(const Case& c) {
         double v = 128 + 100 * std::sin((x + 7 * p) / 5.0) * std::cos((y - 3 * p) / 4.0) + (x - y) * 0.8;
         if (p == colour) v = (x < 6 && y < 5) ? 0 : (x % 7 == 3 ? 128 : 255);
         v = std::clamp(v, 0.0, 255.0);
-        uint32_t sample = c.depth == 8 ? uint32_t(std::lround(v))
-                                       : std::min<uint32_t>(32768, uint32_t(std::lround(v * 128)) + uint32_t(x * y) % 97);
+        uint32_t sample = c.depth == 8
+                              ? uint32_t(std::lround(v))
+                              : std::min<uint32_t>(32768, uint32_t(std::lround(v * 128)) + uint32_t(x * y) % 97);
         size_t i = (size_t(y) * kWidth + size_t(x)) * size_t(c.planes) + size_t(p);
         if (c.depth == 8) {
           doc.samples[i] = uint8_t(sample);
@@ -144,7 +145,8 @@ std::string CaseScript(const Case& c, const std::string& in, const std::string& 
   s += std::string("(plug-in-tessivar-contour RUN-NONINTERACTIVE image layer ") + kLevels + ")";
   s += "(file-png-save2 RUN-NONINTERACTIVE image layer " + Quoted(out) + " " + Quoted(out) + " 0 9 0 0 0 0 0 0 1)";
   if (c.selection != Selection::kNone)
-    s += "(dump-selection image layer " + Quoted(mask) + (c.selection == Selection::kFeatheredEllipse ? " #t)" : " #f)");
+    s +=
+        "(dump-selection image layer " + Quoted(mask) + (c.selection == Selection::kFeatheredEllipse ? " #t)" : " #f)");
   return s + "(gimp-image-delete image))";
 }
 
@@ -249,7 +251,8 @@ TEST(GimpBatch, MarksAsTheCommandLineDoesInsideTheSelectionAndBlendsItsEdgesAsGi
   for (const Case& c : kCases) {
     std::string error;
     ASSERT_TRUE(WriteImageFile(world.file(std::string(c.name) + ".png"), MakePicture(c), &error)) << error;
-    steps.push_back(CaseScript(c, world.file(std::string(c.name) + ".png"), world.file(std::string(c.name) + "-gimp.png"),
+    steps.push_back(CaseScript(c, world.file(std::string(c.name) + ".png"),
+                               world.file(std::string(c.name) + "-gimp.png"),
                                world.file(std::string(c.name) + "-selection.txt")));
   }
   BatchResult r = world.RunBatch(steps);
@@ -280,8 +283,7 @@ TEST(GimpBatch, MarksAsTheCommandLineDoesInsideTheSelectionAndBlendsItsEdgesAsGi
       area = SelectionArea(mask, offsetX, offsetY);
       ASSERT_LT(area.left, area.right);
       args.push_back("--rect");
-      args.push_back(Number(area.top) + "," + Number(area.left) + "," + Number(area.bottom) + "," +
-                     Number(area.right));
+      args.push_back(Number(area.top) + "," + Number(area.left) + "," + Number(area.bottom) + "," + Number(area.right));
     }
     const std::string cliOut = world.file(std::string(c.name) + "-cli.png");
     args.push_back(in);
@@ -311,9 +313,8 @@ TEST(GimpBatch, MarksAsTheCommandLineDoesInsideTheSelectionAndBlendsItsEdgesAsGi
           if (deviation > worst) {
             worst = deviation;
             std::ostringstream where;
-            where << "at (" << x << ", " << y << ") plane " << p << ": original " << original.at(x, y, p)
-                  << ", marked " << marked << ", selected " << selected << " of " << mask.full << ", got " << got
-                  << ", mix " << mix;
+            where << "at (" << x << ", " << y << ") plane " << p << ": original " << original.at(x, y, p) << ", marked "
+                  << marked << ", selected " << selected << " of " << mask.full << ", got " << got << ", mix " << mix;
             worstAt = where.str();
           }
         }

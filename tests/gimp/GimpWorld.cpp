@@ -52,9 +52,8 @@ GimpWorld::GimpWorld() {
   for (const char* folder : {"brushes", "dynamics", "gradients", "palettes", "patterns", "tool-presets", "plug-ins"})
     std::filesystem::create_directories(profile_ + "/" + folder);
   // The installed plug-in first, then GIMP's own (Script-Fu runs the batches).
-  testsupport::WriteFileBytes(profile_ + "/gimprc",
-                              std::string("(plug-in-path \"") + TESSIVAR_GIMP_TEST_PLUGINS +
-                                  ":${gimp_plug_in_dir}/plug-ins\")\n");
+  testsupport::WriteFileBytes(profile_ + "/gimprc", std::string("(plug-in-path \"") + TESSIVAR_GIMP_TEST_PLUGINS +
+                                                        ":${gimp_plug_in_dir}/plug-ins\")\n");
 }
 
 testsupport::ProgramSpec GimpWorld::Launch(const std::string& program, const std::vector<std::string>& args,
