@@ -44,6 +44,7 @@ bool HostShapeDocument(HostDocument* doc, int32_t width, int32_t height, int16_t
   doc->samples.clear();
   doc->selection.clear();
   doc->extraKinds.clear();
+  doc->fileSampleBits.clear();
   doc->fileTraits = HostFileTraits{};
   return true;
 }

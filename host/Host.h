@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DocumentBuffer.h"
 #include "pluginapi/PIFilter.h"
 
 // What an extra plane (one after the colour planes) of a document holds.
@@ -36,14 +37,20 @@ struct HostDocument {
   int16_t planes = 0;     // colour planes first, then extra planes
   int16_t imageMode = 0;  // plugInMode...
   int32_t depth = 8;      // bits per sample: 8, 16 or 32
-  std::vector<uint8_t> samples;
-  std::vector<uint8_t> selection;  // one byte a pixel, 255 fully selected; empty for none
+  HostSamples samples;
+  HostSamples selection;  // one byte a pixel, 255 fully selected; empty for none
   std::string filePath;            // the file the document came from; "" for none
   // One entry per extra plane; empty: the first extra plane is transparency.
   // When the first is not, a run hands the filter an opaque transparency
   // plane in front of the extra planes, so that it whitens no pixel.
   std::vector<HostExtraKind> extraKinds;
   HostFileTraits fileTraits;
+  // For 16-bit samples read from a 0..65535 file, one bit a sample (sample i
+  // at bit i % 8 of byte i / 8): most host values stand for two file samples,
+  // and a set bit says the file held the one the writer would not choose. So
+  // a sample that comes back unchanged is written back bit for bit. Empty
+  // when the file's samples were not kept.
+  std::vector<uint8_t> fileSampleBits;
 };
 
 // The largest width or height: the filter rectangle is held in 16 bits.
@@ -92,6 +99,11 @@ struct HostRunOptions {
   PIDescriptorParameters* descriptorParameters = nullptr;
   HandleProcs* handleProcs = nullptr;
   HostRunHooks* hooks = nullptr;
+  // true: HostRunFilter works in the document's own samples instead of a
+  // copy where it can (no selection to blend, no opaque plane to add), so a
+  // failed or cancelled run may leave some rows of the result in them. For a
+  // caller that drops the document after a failure, as the command line does.
+  bool resultInPlace = false;
   // true: the selection still goes to the filter as its mask, but the result
   // is taken unblended, for a host that applies the selection itself (GIMP
   // merges a filter's result through its own selection).
@@ -137,12 +149,18 @@ void HostTakeResult(HostSession* session, HostDocument* doc);
 // Releases the session and the parameters handle the filter left in it.
 void HostCloseSession(HostSession* session);
 
-// Ctrl-C handling. While installed, SIGINT only sets a flag, which abortProc
-// and advanceState report as a cancel. Installs nest; the outermost install
-// clears the flag and the last removal restores the previous handler.
+// Ctrl-C handling. While installed, SIGINT, SIGTERM and SIGHUP only set a
+// flag, which abortProc and advanceState report as a cancel. Installs nest;
+// the outermost install clears the flag and the last removal restores the
+// previous handlers.
 void HostInstallInterruptHandler(void);
 void HostRemoveInterruptHandler(void);
 bool HostInterrupted(void);
+// The first of those signals that arrived, 0 for none.
+int HostInterruptSignal(void);
+// While true, one of them ends a blocked system call (EINTR) instead of
+// letting it go on: for reading input from a pipe that may never be written.
+void HostInterruptsEndBlockedCalls(bool end);
 
 // "-108 (memory full)"; a code without a known meaning is given as a number.
 std::string HostResultText(OSErr code);

@@ -28,7 +28,7 @@ bool HostNeedsOpaquePlane(const HostDocument* doc) {
   return colour > 0 && doc->planes > colour && !doc->extraKinds.empty() && doc->extraKinds[0] == kHostExtraChannel;
 }
 
-void HostInsertOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* withPlane) {
+void HostInsertOpaquePlane(const HostDocument* doc, HostSamples* withPlane) {
   const size_t bps = size_t(HostBytesPerSample(doc));
   const size_t colourBytes = size_t(HostColorPlanes(doc)) * bps;
   const size_t pixelBytes = size_t(doc->planes) * bps;
@@ -44,7 +44,7 @@ void HostInsertOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* withPl
   }
 }
 
-void HostDropOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* samples) {
+void HostDropOpaquePlane(const HostDocument* doc, HostSamples* samples) {
   const size_t bps = size_t(HostBytesPerSample(doc));
   const size_t colourBytes = size_t(HostColorPlanes(doc)) * bps;
   const size_t pixelBytes = size_t(doc->planes) * bps;
@@ -59,7 +59,7 @@ void HostDropOpaquePlane(const HostDocument* doc, std::vector<uint8_t>* samples)
   samples->resize(PixelCount(doc) * pixelBytes);
 }
 
-void HostBlendSelection(const HostDocument* doc, std::vector<uint8_t>* result) {
+void HostBlendSelection(const HostDocument* doc, HostSamples* result) {
   if (doc->selection.empty()) return;
   const size_t planes = size_t(doc->planes);
   const int32_t bps = HostBytesPerSample(doc);

@@ -1,6 +1,9 @@
 // The row exchange: output handed back by the filter goes into the working
 // copy where it was handed out from, then the areas now requested are copied
 // into the host's own buffers. Any rectangle and any plane range are served.
+// An output area that lies in one piece of the working copy (every plane of
+// one row, or of whole rows) is handed out in place: the filter writes the
+// working copy itself and nothing needs taking back.
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -48,7 +51,7 @@ size_t AreaBytes(const HostArea& a, int32_t bytesPerSample) {
 
 // Fills buffer from the image for the area; the data pointer is null for an
 // empty area, so a filter that reads it anyway faults at once.
-void HandOut(const std::vector<uint8_t>& image, const HostArea& a, int32_t width, int16_t planes,
+void HandOut(const uint8_t* image, const HostArea& a, int32_t width, int16_t planes,
              int32_t bytesPerSample, std::vector<uint8_t>* buffer, void** data) {
   if (HostRectIsEmpty(a.rect)) {
     buffer->clear();
@@ -57,11 +60,20 @@ void HandOut(const std::vector<uint8_t>& image, const HostArea& a, int32_t width
   }
   buffer->resize(AreaBytes(a, bytesPerSample));
   uint8_t* out = buffer->data();
-  const uint8_t* in = image.data();
+  const uint8_t* in = image;
   ForEachPixel(a, width, planes, bytesPerSample, [&](size_t imageIndex, size_t bufferIndex, size_t n) {
     std::memcpy(out + bufferIndex, in + imageIndex, n);
   });
   *data = buffer->data();
+}
+
+// The area's place in the image when its bytes lie there in one piece, else null.
+uint8_t* InPlace(uint8_t* image, const HostArea& a, int32_t width, int16_t planes, int32_t bytesPerSample) {
+  const Rect& r = a.rect;
+  bool everyPlane = a.loPlane == 0 && a.hiPlane == planes - 1;
+  bool oneRun = r.bottom - r.top == 1 || (r.left == 0 && r.right == width);
+  if (!everyPlane || !oneRun) return nullptr;
+  return image + (size_t(r.top) * size_t(width) + size_t(r.left)) * size_t(planes) * size_t(bytesPerSample);
 }
 
 }  // namespace
@@ -92,11 +104,15 @@ OSErr HostExchangeRows(HostSession* s) {
     return paramErr;
 
   try {
-    HandOut(s->working, in, s->width, s->planes, s->bytesPerSample, &s->inBuffer, &fr->inData);
+    // inData is a copy: the filter may rewrite it in place.
+    HandOut(s->working.data(), in, s->width, s->planes, s->bytesPerSample, &s->inBuffer, &fr->inData);
     // outData starts as the document's own samples, so an area the filter
     // leaves alone comes back unchanged.
-    HandOut(s->working, out, s->width, s->planes, s->bytesPerSample, &s->outBuffer, &fr->outData);
-    if (haveSelection) HandOut(s->selection, mask, s->width, 1, 1, &s->maskBuffer, &fr->maskData);
+    uint8_t* direct = wantOut ? InPlace(s->working.data(), out, s->width, s->planes, s->bytesPerSample) : nullptr;
+    if (direct) fr->outData = direct;
+    else HandOut(s->working.data(), out, s->width, s->planes, s->bytesPerSample, &s->outBuffer, &fr->outData);
+    wantOut = wantOut && !direct;
+    if (haveSelection) HandOut(s->selection.data(), mask, s->width, 1, 1, &s->maskBuffer, &fr->maskData);
   } catch (const std::bad_alloc&) {
     fr->inData = fr->outData = fr->maskData = nullptr;
     return memFullErr;

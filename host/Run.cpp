@@ -30,8 +30,10 @@ OSErr DriveRun(HostSession* s) {
 
 OSErr HostRunFilter(HostModule* module, HostDocument* doc, const HostRunOptions* options, HostRunCounts* counts) {
   OSErr code = noErr;
-  HostSession* s = HostOpenSession(module, doc, options, &code);
+  const bool borrow = HostMayBorrowSamples(doc, options);
+  HostSession* s = HostOpenSessionOn(module, doc, options, borrow, &code);
   if (!s) return code;
+  if (borrow) s->working.swap(doc->samples);
 
   HostInstallInterruptHandler();
   code = DriveRun(s);
@@ -42,7 +44,9 @@ OSErr HostRunFilter(HostModule* module, HostDocument* doc, const HostRunOptions*
   if (code == noErr && HostInterrupted()) code = userCanceledErr;
   HostRemoveInterruptHandler();
 
-  if (code == noErr) HostTakeResult(s, doc);
+  // Borrowed samples go back whatever the outcome; after a failure they may
+  // hold part of the result, as the caller allowed.
+  if (code == noErr || s->borrowed) HostTakeResult(s, doc);
   if (counts) *counts = s->counts;
   HostCloseSession(s);
   return code;

@@ -19,7 +19,16 @@ bool RectInside(const Rect& r, int32_t width, int32_t height) {
 
 bool HostRectIsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
+bool HostMayBorrowSamples(const HostDocument* doc, const HostRunOptions* options) {
+  return options->resultInPlace && doc->selection.empty() && !HostNeedsOpaquePlane(doc);
+}
+
 HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const HostRunOptions* options, OSErr* error) {
+  return HostOpenSessionOn(module, doc, options, false, error);
+}
+
+HostSession* HostOpenSessionOn(HostModule* module, const HostDocument* doc, const HostRunOptions* options, bool borrow,
+                              OSErr* error) {
   Rect filterRect{0, 0, int16_t(doc->height), int16_t(doc->width)};
   if (options->hasFilterRect) filterRect = options->filterRect;
   if (doc->width > kHostMaxDimension || doc->height > kHostMaxDimension ||
@@ -38,13 +47,14 @@ HostSession* HostOpenSession(HostModule* module, const HostDocument* doc, const 
   s->opaquePlane = HostNeedsOpaquePlane(doc);
   try {
     if (s->opaquePlane) HostInsertOpaquePlane(doc, &s->working);
-    else s->working = doc->samples;
+    else if (!borrow) s->working = doc->samples;
     s->selection = doc->selection;
   } catch (const std::bad_alloc&) {
     delete s;
     *error = memFullErr;
     return nullptr;
   }
+  s->borrowed = borrow && !s->opaquePlane;
   s->module = module;
   s->options = *options;
   s->width = doc->width;
@@ -94,6 +104,11 @@ OSErr HostCallSelector(HostSession* session, int16_t selector) {
 const HostRunCounts* HostSessionCounts(const HostSession* session) { return &session->counts; }
 
 void HostTakeResult(HostSession* session, HostDocument* doc) {
+  if (session->borrowed) {
+    doc->samples.swap(session->working);
+    session->borrowed = false;
+    return;
+  }
   if (session->opaquePlane) HostDropOpaquePlane(doc, &session->working);
   if (!session->options.callerBlendsSelection) HostBlendSelection(doc, &session->working);
   doc->samples.swap(session->working);

@@ -47,8 +47,8 @@ void _ProcessRun(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
 
   FillImageInfo(globals, dims, grouping, info);
   // The record came zero-filled: every value slot 0, every string entry null.
-  int16_t prefsRefNum = 0;
-  _LoadPreferences(info, &prefsRefNum);
+  PrefsFile prefs;
+  _LoadPreferences(info, &prefs);
 
   InitializeSPSettings(block, kUndefinedSignature, false, false);
   GetDefaultSettings(info, block, 0);
@@ -77,7 +77,7 @@ void _ProcessRun(RunGlobals* globals, const RunDims* dims, const PlaneGrouping* 
   _WriteRunOutputs(info, block);
   _DestroyTWBuffer();
   _DisposeSPBlock(block);
-  _SavePreferences(info, prefsRefNum);
+  _SavePreferences(info, &prefs);
   DisposePtr(reinterpret_cast<Ptr>(info));
 
   if (code != 0) {

@@ -137,7 +137,7 @@ int MakeNamedImage(ConstStr255Param name, Boolean keep, int16_t width, int16_t h
   Handle block = nullptr;
   if (size <= kMaxMemoryImageSize) {
     OSErr memErr = noErr;
-    block = TempNewHandle(Size(size), &memErr);
+    block = TempNewHandleClear(Size(size), &memErr);
     if (memErr != noErr) block = nullptr;
   }
   if (block) {
@@ -146,10 +146,9 @@ int MakeNamedImage(ConstStr255Param name, Boolean keep, int16_t width, int16_t h
     made->data = *block;
   }
   made->onDisk = (keep || !block) ? 1 : 0;
-  if (!made->onDisk) {
-    _ClearFile(made);
-    return noErr;
-  }
+  // The block comes zero-filled, and a large one fresh from the system: a
+  // second clearing would only touch every page of it before its first row.
+  if (!made->onDisk) return noErr;
 
   if (folderErr != noErr) return folderErr;
   OSErr err = HCreate(vRefNum, dirID, made->name, kScratchCreator, kScratchFileType);

@@ -28,12 +28,25 @@ static_assert(kPrefsFileSize == 53248, "a complete preferences file is 53248 byt
 static_assert(sizeof(ImageInfo::values) == size_t(kPrefsLowSlotsSize + kPrefsHighSlotsSize),
               "the value slots are stored as they lie in memory");
 
-// Fills info->values and string entries 0 to 47 (which the caller has set to
-// zero and null) from the file and leaves the file open in *refNum for the
-// save; *refNum is 0 when there is no file to read. Nothing is reported.
-void _LoadPreferences(ImageInfo* info, int16_t* refNum);
+// What the load leaves for the save. A file opened for writing is held
+// against every other run from the load to the save (an advisory lock, with a
+// bounded wait), so no run's update is lost between another's load and save.
+struct PrefsFile {
+  int16_t refNum;    // the open file, 0 for none
+  Boolean writable;  // opened for writing: the save writes it in place
+  OSErr problem;     // why the save cannot write the file; 0 when it can
+  long dirID;        // the Preferences folder, 0 when none was found
+};
 
-// Writes the file from info (creating it when refNum is 0), closes it, and
-// releases every string entry, setting it null, whether or not the file could
-// be written. Nothing is reported.
-void _SavePreferences(ImageInfo* info, int16_t refNum);
+// Fills info->values and string entries 0 to 47 (which the caller has set to
+// zero and null) from the file and leaves it open in *file for the save. A
+// missing file is made at once, whole (53248 zero bytes under a temporary
+// name, then renamed into place), and held like any other; a file that may
+// only be read is loaded and left read-only. Nothing is reported here.
+void _LoadPreferences(ImageInfo* info, PrefsFile* file);
+
+// Writes the file in place from info when the load left it writable, closes
+// it, and releases every string entry, setting it null, whether or not the
+// file could be written. A save that cannot write the file, or fails, says so
+// in one warning line on stderr; the run's result stands.
+void _SavePreferences(ImageInfo* info, PrefsFile* file);

@@ -68,6 +68,15 @@ void ConvertFromRGB(uint8_t* row, int32_t width, int32_t bytesPerSample, const P
   }
 }
 
+// A derived selection byte, truncated toward zero. A transparency beyond
+// full (a 16-bit sample above 32768, a huge or infinite float) selects fully,
+// and one below 0 or not a number not at all, rather than turning into an
+// integer it does not fit.
+uint8_t SelectionByte(double v) {
+  if (!(v > 0.0)) return 0;
+  return v >= 255.0 ? uint8_t(255) : uint8_t(v);
+}
+
 // Builds "SelectionImage" from the first extra plane of "AlphaImage".
 NamedImage* DeriveSelection(RunGlobals* globals, int32_t bytesPerSample) {
   ImageDims dims;
@@ -89,11 +98,11 @@ NamedImage* DeriveSelection(RunGlobals* globals, int32_t bytesPerSample) {
       if (bytesPerSample == 2) {
         uint16_t v;
         std::memcpy(&v, sample, 2);
-        buffer[x] = uint8_t(int32_t(v * kSixteenToSelection));
+        buffer[x] = SelectionByte(v * kSixteenToSelection);
       } else {
         float v;
         std::memcpy(&v, sample, 4);
-        buffer[x] = uint8_t(int32_t(v));
+        buffer[x] = SelectionByte(v);
       }
     }
     PutLine(selection, 0, r, width, buffer);

@@ -12,8 +12,10 @@
 
 #include "host/DialogBackend.h"
 #include "host/Host.h"
+#include "host/cli/DialogRun.h"
 #include "host/cli/Levels.h"
 #include "host/cli/Region.h"
+#include "host/cli/Safeguards.h"
 #include "host/descriptor/Descriptor.h"
 #include "host/imageio/ImageIO.h"
 #include "toolbox/core/Folders.h"
@@ -42,6 +44,7 @@ struct CliOptions {
   std::string recordFile;
   std::string prefsDir;
   std::string eventsFile;
+  std::string snapshotFile;
   bool dialog = false;
   std::string maskFile;
   bool hasRect = false;
@@ -59,8 +62,10 @@ enum OptionId {
   kOptPrefsDir,
   kOptDialog,
   kOptEvents,
+  kOptSnapshot,
   kOptMask,
   kOptRect,
+  kOptMaxInput,
   kOptHelp,
   kOptVersion,
 };
@@ -84,8 +89,10 @@ constexpr OptionSpec kOptions[] = {
     {"prefs-dir", 0, "DIR", kOptPrefsDir, "keep the shared preferences in DIR"},
     {"dialog", 0, nullptr, kOptDialog, "set the levels in the threshold dialog"},
     {"events", 0, "FILE", kOptEvents, "run the dialog headless from the event script in FILE"},
+    {"snapshot", 0, "FILE.png", kOptSnapshot, "write the dialog's pixels to FILE.png as it closes"},
     {"mask", 0, "FILE", kOptMask, "select with the 8-bit grey FILE: 255 takes the result, 0 keeps the input"},
     {"rect", 0, "TOP,LEFT,BOTTOM,RIGHT", kOptRect, "filter only this rectangle (default the whole image)"},
+    {"max-input", 0, "BYTES", kOptMaxInput, "read at most BYTES of a non-PNM input from a pipe (default 2 GiB)"},
     {"quiet", 'q', nullptr, kOptQuiet, "no progress bar (shown only on a terminal)"},
     {"help", 0, nullptr, kOptHelp, "show this help and exit"},
     {"version", 0, nullptr, kOptVersion, "show the version and exit"},
@@ -121,7 +128,8 @@ void PrintHelp() {
   }
   std::printf(
       "\nExit status: 0 success; 1 the filter failed; 2 bad arguments, unreadable or\n"
-      "unsupported input, or an unwritable output; 130 cancelled (no output written).\n");
+      "unsupported input, or an unwritable output; 128 + the signal when cancelled\n"
+      "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP; no output written).\n");
 }
 
 bool ParseByteCount(const char* text, long* value) {
@@ -171,6 +179,9 @@ int ApplyOption(int id, const char* argument, CliOptions* options) {
     case kOptEvents:
       options->eventsFile = argument;
       return -1;
+    case kOptSnapshot:
+      options->snapshotFile = argument;
+      return -1;
     case kOptMask:
       options->maskFile = argument;
       return -1;
@@ -178,6 +189,13 @@ int ApplyOption(int id, const char* argument, CliOptions* options) {
       std::string error;
       if (!ParseArea(argument, &options->rect, &error)) return BadUsage(error);
       options->hasRect = true;
+      return -1;
+    }
+    case kOptMaxInput: {
+      long bytes = 0;
+      if (!ParseByteCount(argument, &bytes) || bytes < 1)
+        return BadUsage(std::string("--max-input takes a number of bytes above 0, not '") + argument + "'");
+      SetPipeInputLimit(uint64_t(bytes));
       return -1;
     }
     case kOptQuiet:
@@ -235,7 +253,15 @@ std::string DefaultModulePath() {
 
 int ReportCancel() {
   Complain("cancelled; no output written");
-  return kExitCancelled;
+  return CancelExitCode(kExitCancelled);
+}
+
+CliDialogRequest DialogRequestOf(const CliOptions& options, bool replayAsksForDialog) {
+  CliDialogRequest request;
+  request.wanted = options.dialog || replayAsksForDialog;
+  request.eventsFile = options.eventsFile;
+  request.snapshotFile = options.snapshotFile;
+  return request;
 }
 
 // The replay the run offers the filter: the levels asked for, an action file,
@@ -253,29 +279,17 @@ int PrepareReplay(const CliOptions& options, HostAction* replay, bool* hasReplay
     }
     *hasReplay = true;
   }
-  // An event script is read whatever the run asks for, so that a malformed
-  // one is always reported; the window system is asked for a display only
-  // when the dialog is wanted.
-  bool wantsDialog = options.dialog || (*hasReplay && replay->dialog);
-  HostDialogDisplay display = HostDialogDisplay::kNone;
-  std::string error;
-  if ((wantsDialog || !options.eventsFile.empty()) &&
-      !HostChooseDialogDisplay(options.eventsFile, &display, &error)) {
-    Complain(error);
-    return kExitBadUse;
-  }
-  if (wantsDialog) {
-    Complain(display == HostDialogDisplay::kNone ? kHostNoDisplayMessage
-                                                  : "the threshold dialog is not available in this build");
-    return kExitBadUse;
-  }
-  return -1;
+  // --dialog opens the dialog on the levels replayed, as the host's
+  // display-dialog play mode does.
+  if (*hasReplay && options.dialog) replay->dialog = true;
+  return PrepareDialog(DialogRequestOf(options, *hasReplay && replay->dialog));
 }
 
 // Prints the levels the filter recorded and writes them to the record file.
 // Returns false when the record file cannot be written.
 bool ReportRecorded(const CliOptions& options, const HostAction& recorded, const HostAction* replay) {
   for (const std::string& line : ReportLevels(recorded, replay)) Complain(line);
+  for (const std::string& line : StoredLevelWarnings(recorded, replay)) Complain(line);
   if (options.recordFile.empty()) return true;
   std::string error;
   if (HostWriteActionFile(options.recordFile, recorded, &error)) return true;
@@ -297,11 +311,7 @@ int RunFilter(const CliOptions& options) {
   // before anything is run or written; it may never replace the image files.
   if (!options.recordFile.empty()) {
     std::string error;
-    if (IsSameFile(options.recordFile, options.input) || IsSameFile(options.recordFile, options.output)) {
-      Complain("--record " + options.recordFile + " names INPUT or OUTPUT; choose another name");
-      return kExitBadUse;
-    }
-    if (!CheckWritablePlace(options.recordFile, &error)) {
+    if (!CheckRecordFile(options.recordFile, options.input, options.output, options.prefsDir, &error)) {
       Complain(error);
       return kExitBadUse;
     }
@@ -309,7 +319,11 @@ int RunFilter(const CliOptions& options) {
 
   HostDocument doc;
   std::string error;
+  // A pipe that is never written must not hold the run: a signal ends the
+  // blocked read.
+  HostInterruptsEndBlockedCalls(true);
   bool read = ReadImageFile(options.input, &doc, &error);
+  HostInterruptsEndBlockedCalls(false);
   if (HostInterrupted()) return ReportCancel();
   if (!read) {
     Complain(error);
@@ -343,7 +357,7 @@ int RunFilter(const CliOptions& options) {
     Complain("the filter failed: " + HostResultText(memFullErr));
     return kExitFilterFailed;
   }
-  if (!hasReplay) scripting.playInfo = plugInDialogDontDisplay;
+  if (!hasReplay && !options.dialog) scripting.playInfo = plugInDialogDontDisplay;
 
   HostRunOptions run;
   run.useAdvanceState = !options.noAdvanceState;
@@ -352,13 +366,19 @@ int RunFilter(const CliOptions& options) {
   run.showProgress = !options.quiet && isatty(STDERR_FILENO);
   run.descriptorParameters = &scripting;
   run.handleProcs = HostHandleSuite();
+  run.resultInPlace = true;  // nothing is written after a failed run
   OSErr code = HostRunFilter(module, &doc, &run, nullptr);
   HostUnloadModule(module);
 
   HostAction recorded;
   bool recordWritten = true;
   if (HostEndScripting(&scripting, &recorded))
-    recordWritten = ReportRecorded(options, recorded, hasReplay ? &replay : nullptr);
+    // Levels changed in the dialog are the user's choice, not levels refused.
+    recordWritten = ReportRecorded(options, recorded, hasReplay && !replay.dialog ? &replay : nullptr);
+
+  bool snapshotFailed = false;
+  for (const std::string& line : DialogReport(DialogRequestOf(options, hasReplay && replay.dialog), &snapshotFailed))
+    Complain(line);
 
   if (code == userCanceledErr || HostInterrupted()) return ReportCancel();
   if (code != noErr) {
@@ -369,7 +389,7 @@ int RunFilter(const CliOptions& options) {
     Complain(error);
     return kExitBadUse;
   }
-  return recordWritten ? kExitSuccess : kExitBadUse;
+  return recordWritten && !snapshotFailed ? kExitSuccess : kExitBadUse;
 }
 
 }  // namespace
@@ -380,6 +400,7 @@ int main(int argc, char** argv) {
   // pressed while the output is written lets the write finish whole, so the
   // program always ends through the cleanup below.
   HostInstallInterruptHandler();
+  TBRemoveDeadScratchFolders();
   CliOptions options;
   int code = ParseArguments(argc, argv, &options);
   if (code < 0) code = RunFilter(options);

@@ -298,6 +298,11 @@ std::string HostFormatAction(const HostAction& action) {
 }
 
 bool HostReadActionFile(const std::string& path, HostAction* action, std::string* error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    *error = path + ": is a folder, not an action file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = path + ": cannot open the action file (" + SystemError(errno) + ")";

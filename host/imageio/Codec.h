@@ -28,6 +28,10 @@ extern const ImageCodec kTiffCodec;
 extern const ImageCodec kJpegCodec;
 extern const ImageCodec kPnmCodec;
 
+// The whole length a binary PGM or PPM declares, header and samples, once
+// bytes hold its whole header; false until then (or for a damaged header).
+bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length);
+
 // Every codec, ended by null.
 const ImageCodec* const* ImageCodecs();
 

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kHeadBytes = 16;
 // Room left in a file name for the temporary file's prefix and suffix.
 constexpr size_t kLongestTempBase = 200;
+// Codecs read and write through stdio in pieces this large, not 4 KiB ones.
+constexpr size_t kStdioBufferBytes = size_t(1) << 20;
 
 std::string LowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -71,6 +73,47 @@ struct FileCloser {
   }
 };
 
+uint64_t gPipeInputLimit = kDefaultPipeInputLimit;
+
+// Reads the rest of a pipe in pieces: a PNM file up to the length its header
+// declares (anything after it is left unread), any other type up to the
+// input limit. A signal that ends a blocked read ends it here too.
+bool ReadPipe(FILE* f, const ImageCodec* codec, const std::string& path, std::vector<uint8_t>* bytes,
+              std::string* error) {
+  constexpr size_t kPiece = 65536;
+  constexpr size_t kLongestPnmHeader = 1 << 20;
+  uint64_t limit = gPipeInputLimit;
+  bool declared = false;
+  for (;;) {
+    if (codec == &kPnmCodec && !declared) {
+      uint64_t length = 0;
+      if (PnmDeclaredLength(bytes->data(), bytes->size(), &length)) {
+        declared = true;
+        limit = length;
+      } else if (bytes->size() >= kLongestPnmHeader) {
+        break;  // the codec says what is wrong with the header
+      }
+    }
+    if (bytes->size() >= limit) break;
+    size_t want = size_t(std::min<uint64_t>(kPiece, limit - bytes->size()));
+    size_t at = bytes->size();
+    bytes->resize(at + want);
+    size_t n = std::fread(bytes->data() + at, 1, want, f);
+    bytes->resize(at + n);
+    if (n == 0) break;
+  }
+  if (!declared && bytes->size() >= limit) {
+    // One byte more tells a file of exactly the limit from a longer one.
+    uint8_t probe;
+    if (std::fread(&probe, 1, 1, f) == 1) {
+      *error = path + ": more than " + std::to_string(limit) +
+               " bytes from a pipe; give --max-input BYTES to read larger input";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<std::string>* notes,
               std::string* error) {
   uint8_t head[kHeadBytes];
@@ -95,9 +138,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
   } else {
     // A pipe cannot go back: the codec reads the head and the rest from memory.
     std::vector<uint8_t> bytes(head, head + count);
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (!ReadPipe(f, codec, path, &bytes, error)) return false;
     FileCloser memory{fmemopen(bytes.data(), bytes.size(), "rb")};
     if (!memory.file) {
       *error = path + ": cannot be read: " + std::strerror(errno);
@@ -110,6 +151,8 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
 }
 
 }  // namespace
+
+void SetPipeInputLimit(uint64_t bytes) { gPipeInputLimit = bytes; }
 
 const ImageCodec* const* ImageCodecs() {
   static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec, &kJpegCodec, &kPnmCodec, nullptr};
@@ -132,6 +175,7 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
     *error = path + ": cannot be opened: " + std::strerror(errno);
     return false;
   }
+  std::setvbuf(in.file, nullptr, _IOFBF, kStdioBufferBytes);
   bool ok;
   std::vector<std::string> found;
   try {
@@ -187,34 +231,15 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, std::strin
   umask(mask);
   fchmod(fd, 0666 & ~mask);
 
+  bool ok = WriteImageToDescriptor(fd, codec, ext, path, doc, error);
   std::string why;
-  bool ok = false;
-  FILE* out = fdopen(fd, "wb");
-  if (!out) {
-    why = std::string("cannot write: ") + std::strerror(errno);
-    close(fd);
-  } else {
-    try {
-      ok = codec->write(out, doc, ext, &why);
-    } catch (const std::bad_alloc&) {
-      why = "not enough memory to write it";
-    }
-    if (ok && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) {
-      why = std::string("writing failed: ") + std::strerror(errno);
-      ok = false;
-    }
-    if (std::fclose(out) != 0 && ok) {
-      why = std::string("writing failed: ") + std::strerror(errno);
-      ok = false;
-    }
-  }
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
     why = std::string("cannot be replaced: ") + std::strerror(errno);
     ok = false;
   }
   if (!ok) {
     unlink(temp.c_str());
-    *error = path + ": " + why;
+    if (!why.empty()) *error = path + ": " + why;
   }
   return ok;
 }

@@ -74,7 +74,7 @@ bool ReadHeader(Decompressor* d, FILE* f) {
 
 // Rows are added as they are decoded (into room reserved, not yet touched),
 // so data that ends early stops the read having cost only the rows it held.
-bool ReadPixels(Decompressor* d, std::vector<uint8_t>* samples, size_t rowBytes) {
+bool ReadPixels(Decompressor* d, HostSamples* samples, size_t rowBytes) {
   if (setjmp(d->errors.jump)) return false;
   jpeg_start_decompress(&d->info);
   while (d->info.output_scanline < d->info.output_height) {

@@ -162,7 +162,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   if (deep) {
     uint8_t* p = doc->samples.data();
     for (size_t i = 0; i < doc->samples.size(); i += 2) {
-      uint16_t h = HostSampleFromFile16((uint32_t(p[i]) << 8) | p[i + 1], kFileFull16);
+      uint16_t h = HostSampleFromFile16Kept((uint32_t(p[i]) << 8) | p[i + 1], doc, i / 2);
       std::memcpy(p + i, &h, 2);
     }
   }
@@ -205,10 +205,11 @@ void FileRow(const HostDocument& doc, int32_t y, uint8_t* row) {
     std::memcpy(row, src, bytes);
     return;
   }
+  const size_t first = size_t(y) * bytes / 2;
   for (size_t i = 0; i < bytes; i += 2) {
     uint16_t h;
     std::memcpy(&h, src + i, 2);
-    uint16_t v = FileSampleFromHost16(h);
+    uint16_t v = FileSampleFromHost16Kept(h, doc, first + i / 2);
     row[i] = uint8_t(v >> 8);
     row[i + 1] = uint8_t(v);
   }

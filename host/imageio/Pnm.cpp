@@ -3,6 +3,7 @@
 // 65535 is scaled to the full range on reading; files are written with 255 or
 // 65535.
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr uint32_t kMaxValue8 = 255;
 constexpr uint32_t kMaxValue16 = 65535;
+// Samples that need scaling are read and written this many bytes at a time.
+constexpr size_t kChunkBytes = size_t(1) << 20;
 // Header numbers beyond this are not images but damage.
 constexpr uint32_t kLargestHeaderNumber = 1000000000;
 
@@ -142,37 +145,61 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
     return false;
   }
 
-  std::vector<uint8_t> row;
+  uint8_t* dest = doc->samples.data();
+  if (!deep && maxValue == kMaxValue8) {
+    // Already on the host's scale: straight into the document, in one piece.
+    size_t got = std::fread(dest, 1, dataBytes, f);
+    if (got != dataBytes) {
+      *error = ferror(f) ? std::string("reading failed: ") + std::strerror(errno) : "the pixel data is cut short";
+      return false;
+    }
+    return true;
+  }
+
+  // Every other maxval goes through a table of the host value of each file
+  // value, a run of whole rows at a time.
+  std::vector<uint16_t> scale;
+  std::vector<uint8_t> chunk;
+  const size_t chunkRows = rowBytes >= kChunkBytes ? 1 : kChunkBytes / rowBytes;
   try {
-    row.resize(rowBytes);
+    scale.resize(size_t(maxValue) + 1);
+    chunk.resize(chunkRows * rowBytes);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to read a row";
     return false;
   }
+  for (uint32_t v = 0; v <= maxValue; v++)
+    scale[v] = deep ? HostSampleFromFile16(v, maxValue) : uint16_t((v * kMaxValue8 + maxValue / 2) / maxValue);
   const size_t samplesPerRow = size_t(width) * size_t(planes);
-  for (uint32_t y = 0; y < height; y++) {
-    if (std::fread(row.data(), 1, rowBytes, f) != rowBytes) {
-      *error = ferror(f) ? std::string("reading failed: ") + std::strerror(errno) : "the pixel data is cut short";
-      return false;
-    }
-    uint8_t* dest = doc->samples.data() + size_t(y) * HostRowBytes(doc);
-    if (!deep && maxValue == kMaxValue8) {
-      std::memcpy(dest, row.data(), rowBytes);  // already on the host's scale
-      continue;
-    }
-    for (size_t i = 0; i < samplesPerRow; i++) {
-      uint32_t v = deep ? (uint32_t(row[2 * i]) << 8) | row[2 * i + 1] : row[i];
+  for (uint32_t y = 0; y < height;) {
+    size_t rows = std::min<size_t>(chunkRows, height - y);
+    size_t got = std::fread(chunk.data(), 1, rows * rowBytes, f);
+    size_t whole = got / rowBytes;
+    const size_t samples = whole * samplesPerRow;
+    const uint8_t* in = chunk.data();
+    uint8_t* out = dest + size_t(y) * HostRowBytes(doc);
+    for (size_t i = 0; i < samples; i++) {
+      uint32_t v = deep ? (uint32_t(in[2 * i]) << 8) | in[2 * i + 1] : in[i];
       if (v > maxValue) {
         *error = "a sample (" + std::to_string(v) + ") is above the maxval " + std::to_string(maxValue);
         return false;
       }
       if (deep) {
-        uint16_t h = HostSampleFromFile16(v, maxValue);
-        std::memcpy(dest + 2 * i, &h, 2);
+        // A file on the full 16-bit scale keeps which of a host value's two
+        // file samples it held.
+        uint16_t h = maxValue == kMaxValue16
+                         ? HostSampleFromFile16Kept(v, doc, size_t(y) * samplesPerRow + i)
+                         : scale[v];
+        std::memcpy(out + 2 * i, &h, 2);
       } else {
-        dest[i] = uint8_t((v * kMaxValue8 + maxValue / 2) / maxValue);
+        out[i] = uint8_t(scale[v]);
       }
     }
+    if (whole < rows) {
+      *error = ferror(f) ? std::string("reading failed: ") + std::strerror(errno) : "the pixel data is cut short";
+      return false;
+    }
+    y += uint32_t(rows);
   }
   return true;
 }
@@ -207,29 +234,52 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     *error = std::string("writing failed: ") + std::strerror(errno);
     return false;
   }
-  const size_t samplesPerRow = size_t(doc.width) * size_t(doc.planes);
-  std::vector<uint8_t> row(samplesPerRow * (deep ? 2 : 1));
-  for (int32_t y = 0; y < doc.height; y++) {
-    const uint8_t* src = doc.samples.data() + size_t(y) * HostRowBytes(&doc);
-    if (deep) {
-      for (size_t i = 0; i < samplesPerRow; i++) {
-        uint16_t h;
-        std::memcpy(&h, src + 2 * i, 2);
-        uint16_t v = FileSampleFromHost16(h);
-        row[2 * i] = uint8_t(v >> 8);
-        row[2 * i + 1] = uint8_t(v);
-      }
-    } else {
-      std::memcpy(row.data(), src, samplesPerRow);
+  auto failed = [&] {
+    *error = std::string("writing failed: ") + std::strerror(errno);
+    return false;
+  };
+  if (!deep) {
+    // The document's bytes are the file's.
+    if (std::fwrite(doc.samples.data(), 1, doc.samples.size(), f) != doc.samples.size()) return failed();
+    return true;
+  }
+  // 16-bit samples go out big-endian on 0..65535, a run of samples at a time.
+  const size_t count = doc.samples.size() / 2;
+  std::vector<uint8_t> chunk(std::min(count * 2, kChunkBytes));
+  const uint8_t* src = doc.samples.data();
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min(count - done, chunk.size() / 2);
+    for (size_t i = 0; i < n; i++) {
+      uint16_t h;
+      std::memcpy(&h, src + 2 * (done + i), 2);
+      uint16_t v = FileSampleFromHost16Kept(h, doc, done + i);
+      chunk[2 * i] = uint8_t(v >> 8);
+      chunk[2 * i + 1] = uint8_t(v);
     }
-    if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) {
-      *error = std::string("writing failed: ") + std::strerror(errno);
-      return false;
-    }
+    if (std::fwrite(chunk.data(), 1, 2 * n, f) != 2 * n) return failed();
+    done += n;
   }
   return true;
 }
 
 }  // namespace
+
+bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length) {
+  FILE* f = fmemopen(const_cast<uint8_t*>(bytes), count, "rb");
+  if (!f) return false;
+  uint32_t width = 0, height = 0, maxValue = 0;
+  std::string ignored;
+  int p = getc(f), kind = getc(f);
+  bool whole = p == 'P' && (kind == '5' || kind == '6') && ReadHeaderNumber(f, "width", &width, &ignored) &&
+               ReadHeaderNumber(f, "height", &height, &ignored) &&
+               ReadHeaderNumber(f, "maxval", &maxValue, &ignored) && IsPnmSpace(getc(f)) && maxValue > 0 &&
+               maxValue <= kMaxValue16;
+  long header = whole ? ftell(f) : -1;
+  std::fclose(f);
+  if (header < 0) return false;
+  const uint64_t sampleBytes = maxValue > kMaxValue8 ? 2 : 1;
+  *length = uint64_t(header) + uint64_t(width) * height * (kind == '5' ? 1 : 3) * sampleBytes;
+  return true;
+}
 
 const ImageCodec kPnmCodec = {"PNM", kExtensions, Recognise, Read, CanWrite, Write};

@@ -318,14 +318,15 @@ TEST(CliScripting, BadActionFilesAndTheDialogAreRefusedInOneLineBeforeAnythingRu
        "",
        "tessivar: no display for the threshold dialog: give --levels or --action, or --events for a scripted "
        "dialog\n"},
-      {"the dialog asked for with an event script",
-       {"--dialog", "--events", "/dev/null"},
-       "",
-       "tessivar: the threshold dialog is not available in this build\n"},
-      {"an action that asks for the dialog",
-       {"--events", "/dev/null", "--action", "ACTION"},
+      {"an action that asks for the dialog without a display",
+       {"--action", "ACTION"},
        R"({"dialog": true, "descriptor": [{"key": "Ctr1", "type": "integer", "value": 64}]})",
-       "tessivar: the threshold dialog is not available in this build\n"},
+       "tessivar: no display for the threshold dialog"},
+      {"a snapshot without the dialog", {"--snapshot", "s.png"}, "", "tessivar: --snapshot needs the dialog"},
+      {"a snapshot that is no PNG",
+       {"--dialog", "--events", "/dev/null", "--snapshot", "s.jpg"},
+       "",
+       "tessivar: --snapshot s.jpg: the snapshot is a PNG file"},
       {"a malformed event script", {"--events", "ACTION"}, "press 1\n", "tessivar: ACTION:1: "},
   };
   for (const Case& c : cases) {
@@ -346,6 +347,8 @@ TEST(CliScripting, ARecordThatCouldNotBeWrittenOrWouldReplaceAnImageIsRefusedBef
       {"a folder", ".", ": is a folder"},
       {"the input", "IN", "names INPUT or OUTPUT"},
       {"the output, not made yet", "OUT", "names INPUT or OUTPUT"},
+      {"the shared preferences file", "PREFS", "names the shared preferences file"},
+      {"a file that is no action file", "NOTES", "exists and is not an action file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,15 +356,21 @@ TEST(CliScripting, ARecordThatCouldNotBeWrittenOrWouldReplaceAnImageIsRefusedBef
     const std::string input = world.file("in.pgm"), output = world.file("out.pgm");
     const std::string image = pnmtest::Pnm("P5", 4, 3, 255, pnmtest::Ramp(12));
     WriteFileBytes(input, image);
-    std::string record = c.record == std::string("IN")    ? input
-                         : c.record == std::string("OUT") ? output
-                                                          : world.file(c.record);
+    WriteFileBytes(world.file("notes.txt"), "my notes\n");
+    const std::string prefs(53248, '\x01');
+    WriteFileBytes(world.prefsFile(), prefs);
+    std::string record = c.record == std::string("IN")      ? input
+                         : c.record == std::string("OUT")   ? output
+                         : c.record == std::string("PREFS") ? world.prefsFile()
+                         : c.record == std::string("NOTES") ? world.file("notes.txt")
+                                                            : world.file(c.record);
     ProgramResult r = world.Run({"--levels", "10", "--record", record, input, output});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(ReadFileBytes(input), image);
     EXPECT_FALSE(FileExists(output));
-    EXPECT_TRUE(FolderEntries(world.prefs.path()).empty()) << "the filter ran";
+    EXPECT_EQ(ReadFileBytes(world.prefsFile()), prefs) << "the filter ran, or the record replaced the preferences";
+    EXPECT_EQ(ReadFileBytes(world.file("notes.txt")), "my notes\n");
   }
 }

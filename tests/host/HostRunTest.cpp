@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -197,7 +198,7 @@ TEST_F(HostRun, EveryRefusedAllocationEndsInACodeOrASoundResultAndLeaksNothing) 
   for (long n = 1; n <= allocations; n++) {
     SCOPED_TRACE(n);
     HostDocument doc = MakeSquare(10);
-    const std::vector<uint8_t> original = doc.samples;
+    const HostSamples original = doc.samples;
     long live = TBLiveBlockCount();
     OSErr code;
     {
@@ -254,4 +255,54 @@ TEST(HostModuleLoading, NamesWhatWentWrong) {
   std::string toolbox = std::filesystem::path(TESSIVAR_MODULE_PATH).parent_path() / "libtessivar-toolbox.so";
   EXPECT_EQ(HostLoadModule(toolbox.c_str(), &error), nullptr);
   EXPECT_NE(error.find("undefined symbol: PluginMain"), std::string::npos) << error;
+}
+
+TEST_F(HostRun, ARunInTheDocumentsOwnSamplesMarksAsACopiedRunDoes) {
+  struct Case {
+    const char* what;
+    int16_t planes, mode;
+    int32_t depth;
+    long memoryLimit;
+    bool selection;
+  } cases[] = {
+      {"8-bit grey", 1, plugInModeGrayScale, 8, -1, false},
+      {"16-bit RGB, scratch files", 3, plugInModeRGB48, 16, 0, false},
+      {"8-bit RGB with a selection, which needs the original", 3, plugInModeRGBColor, 8, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBSetTempMemoryLimit(c.memoryLimit);
+    HostDocument copied = MakeDocument(11, 9, c.planes, c.mode, c.depth);
+    if (c.selection) {
+      std::vector<uint8_t> selection(11 * 9);
+      for (size_t i = 0; i < selection.size(); i++) selection[i] = uint8_t(i % 3 * 127);
+      copied.selection = selection;
+    }
+    HostDocument inPlace = copied;
+    HostRunOptions options;
+    HostRunCounts counts;
+    ASSERT_EQ(RunSilently(module_, &copied, options, &counts, kLevels), noErr);
+    options.resultInPlace = true;
+    ASSERT_EQ(RunSilently(module_, &inPlace, options, &counts, kLevels), noErr);
+    EXPECT_EQ(testsupport::FirstDifference(inPlace, copied), "");
+  }
+  TBSetTempMemoryLimit(-1);
+}
+
+TEST_F(HostRun, AFailedRunInTheDocumentsOwnSamplesHandsThemBack) {
+  const int32_t size = 12;
+  // Call size + 1 takes the last row in; the write-back is under way by
+  // call size + 4, and its last row has not come back yet.
+  HostDocument doc = MakeSquare(size);
+  const HostSamples original = doc.samples;
+  HostRunHooks hooks;
+  hooks.failAdvanceAtCall = size + 4;
+  HostRunOptions options;
+  options.hooks = &hooks;
+  options.resultInPlace = true;
+  HostRunCounts counts;
+  EXPECT_EQ(RunSilently(module_, &doc, options, &counts, kLevels), userCanceledErr);
+  ASSERT_EQ(doc.samples.size(), original.size());
+  const size_t lastRow = size_t(size - 1) * size_t(size);
+  EXPECT_TRUE(std::equal(doc.samples.begin() + lastRow, doc.samples.end(), original.begin() + lastRow));
 }

@@ -65,7 +65,15 @@ TEST(PnmFiles, SixteenBitSamplesMapOntoTheHostScaleAndBack) {
   EXPECT_EQ(HostSamples16(doc), (std::vector<uint16_t>{0, 1, 16384, 32768}));
 
   ASSERT_TRUE(WriteImageFile(dir.file("out.pgm"), doc, &error)) << error;
-  EXPECT_EQ(ReadFileBytes(dir.file("out.pgm")), Pnm("P5", 4, 1, 65535, Samples16({0, 2, 32768, 65535})));
+  // Samples that come back unchanged are the file's own; changed ones a file
+  // value that reads back as the host's.
+  EXPECT_EQ(ReadFileBytes(dir.file("out.pgm")), Pnm("P5", 4, 1, 65535, Samples16({0, 1, 32767, 65535})));
+  std::vector<uint16_t> changed = {1, 2, 16383, 32768};
+  std::memcpy(doc.samples.data(), changed.data(), doc.samples.size());
+  ASSERT_TRUE(WriteImageFile(dir.file("changed.pgm"), doc, &error)) << error;
+  HostDocument back;
+  ASSERT_TRUE(ReadImageFile(dir.file("changed.pgm"), &back, &error)) << error;
+  EXPECT_EQ(HostSamples16(back), changed);
 }
 
 TEST(PnmFiles, EveryHostSixteenBitValueSurvivesAFileRoundTrip) {
@@ -181,4 +189,32 @@ TEST(PnmFiles, MissingFilesAndFoldersAreRefused) {
   EXPECT_EQ(error, dir.file("absent.pgm") + ": cannot be opened: No such file or directory");
   EXPECT_FALSE(ReadImageFile(dir.path(), &doc, &error));
   EXPECT_EQ(error, dir.path() + ": is a folder, not an image file");
+}
+
+TEST(PnmFiles, ImagesLargerThanOneReadingPieceAreScaledAndCheckedToTheLastRow) {
+  // Rows of 1300 16-bit RGB pixels (7800 bytes): the pixel data runs over
+  // several of the pieces a scaled file is read in.
+  const int width = 1300, height = 400, maxValue = 1000;
+  std::vector<int> values(size_t(width) * 3 * height);
+  for (size_t i = 0; i < values.size(); i++) values[i] = int(i * 7 % (maxValue + 1));
+  TempDir dir;
+  std::string error;
+  WriteFileBytes(dir.file("wide.ppm"), Pnm("P6", width, height, maxValue, Samples16(values)));
+  HostDocument doc;
+  ASSERT_TRUE(ReadImageFile(dir.file("wide.ppm"), &doc, &error)) << error;
+  std::vector<uint16_t> host = HostSamples16(doc);
+  ASSERT_EQ(host.size(), values.size());
+  for (size_t i = 0; i < values.size(); i++)
+    ASSERT_EQ(host[i], HostSampleFromFile16(uint32_t(values[i]), maxValue)) << i;
+  ASSERT_TRUE(WriteImageFile(dir.file("out.ppm"), doc, &error)) << error;
+  std::vector<int> written(values.size());
+  for (size_t i = 0; i < values.size(); i++) written[i] = FileSampleFromHost16(host[i]);
+  EXPECT_EQ(ReadFileBytes(dir.file("out.ppm")), Pnm("P6", width, height, 65535, Samples16(written)));
+
+  // A sample above the maxval in the very last row is still found.
+  values.back() = maxValue + 1;
+  WriteFileBytes(dir.file("bad.ppm"), Pnm("P6", width, height, maxValue, Samples16(values)));
+  HostDocument bad;
+  EXPECT_FALSE(ReadImageFile(dir.file("bad.ppm"), &bad, &error));
+  EXPECT_NE(error.find("a sample (1001) is above the maxval 1000"), std::string::npos) << error;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/host/ImageModeTestSupport.h"
+#include "tests/support/CliWorld.h"
 #include "tests/support/Fixtures.h"
 
 using namespace modetest;
@@ -567,4 +568,47 @@ TEST(TiffFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// Every 16-bit value in an alpha plane and a spot channel, and in the colour
+// samples outside the filter rectangle, comes back bit for bit; the marked
+// samples inside are black or white.
+TEST(TiffFiles, SixteenBitSamplesTheFilterDoesNotChangeComeBackBitForBit) {
+  testsupport::CliWorld world;
+  RawTiff in;
+  in.width = 256;
+  in.height = 256;
+  in.samples = 5;  // RGB, alpha, spot
+  in.bits = 16;
+  in.photometric = PHOTOMETRIC_RGB;
+  in.hasExtras = true;
+  in.extras = {EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_UNSPECIFIED};
+  std::vector<uint16_t> samples(size_t(in.width) * in.height * in.samples);
+  for (size_t p = 0; p < size_t(in.width) * in.height; p++)
+    for (size_t s = 0; s < in.samples; s++) samples[p * in.samples + s] = uint16_t(p * (s + 1) + (s == 3 ? 1 : 0));
+  for (size_t p = 0; p < size_t(in.width) * in.height; p++) samples[p * in.samples + 3] |= 1;  // no pixel transparent
+  in.data.resize(samples.size() * 2);
+  std::memcpy(in.data.data(), samples.data(), in.data.size());
+  WriteRawTiff(world.file("in.tif"), in);
+  testsupport::ProgramResult r =
+      world.Run({"-q", "--levels", "100", "--rect", "10,10,20,20", world.file("in.tif"), world.file("out.tif")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  RawTiff out = ReadRawTiff(world.file("out.tif"));
+  ASSERT_EQ(out.data.size(), in.data.size());
+  std::vector<uint16_t> back(samples.size());
+  std::memcpy(back.data(), out.data.data(), out.data.size());
+  size_t differing = 0;
+  for (size_t p = 0; p < size_t(in.width) * in.height; p++) {
+    const size_t x = p % in.width, y = p / in.width;
+    const bool inside = x >= 10 && x < 20 && y >= 10 && y < 20;
+    for (size_t s = 0; s < in.samples; s++) {
+      const size_t i = p * in.samples + s;
+      if (inside && s < 3) {
+        EXPECT_TRUE(back[i] == 0 || back[i] == 65535) << "pixel " << p;
+      } else if (back[i] != samples[i]) {
+        differing++;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0u);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -24,10 +25,18 @@ constexpr size_t kFinderInfoSize = 8;
 constexpr int16_t kLargestRefNum = 32767;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 
+// The mark is kept here and every transfer names its position (pread,
+// pwrite), so that positioning costs no system call. The end of the file is
+// remembered as far as this process knows it: a mark up to there needs no
+// fstat. Only SetEOF shrinks a file, and it forgets every remembered end.
 struct OpenFile {
   int fd;
   bool canRead;
   bool canWrite;
+  off_t mark;
+  off_t knownEOF;  // the file is at least this long; -1 when unknown
+  dev_t device;
+  ino_t inode;
 };
 
 std::map<int16_t, OpenFile>& OpenFiles() {
@@ -41,6 +50,12 @@ long gWriteFailCountdown = 0;
 OpenFile* FindOpenFile(int16_t refNum) {
   auto found = OpenFiles().find(refNum);
   return found == OpenFiles().end() ? nullptr : &found->second;
+}
+
+bool OpenInThisProcess(const struct stat& info) {
+  for (const auto& entry : OpenFiles())
+    if (entry.second.device == info.st_dev && entry.second.inode == info.st_ino) return true;
+  return false;
 }
 
 // Numbers keep rising (and wrap past the largest), so a number closed a
@@ -113,23 +128,32 @@ OSErr HOpen(int16_t vRefNum, long dirID, ConstStr255Param fileName, int8_t permi
   std::string path;
   OSErr err = toolbox::ResolveFile(vRefNum, dirID, fileName, &path);
   if (err != noErr) return err;
-  int fd = open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  int fd = toolbox::OpenGuarded(path, flags, &err);
+  if (fd < 0 && permission == fsCurPerm && (err == permErr || err == wPrErr)) {
     flags = O_RDONLY;
-    fd = open(path.c_str(), flags | O_CLOEXEC);
+    fd = toolbox::OpenGuarded(path, flags, &err);
   }
-  if (fd < 0) return toolbox::FileErrorFromErrno(errno);
+  if (fd < 0) return err;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
     close(fd);
-    return fnfErr;  // a folder or a device is no file to open
+    return ioErr;
+  }
+  // Write permission is exclusive between processes, read permission shared
+  // with other readers; within this process a file opened twice shares one
+  // lock, as the original system shares one access path.
+  if (permission != fsRdWrShPerm && !OpenInThisProcess(info) &&
+      !toolbox::LockWithinWait(fd, flags != O_RDONLY)) {
+    close(fd);
+    return opWrErr;
   }
   int16_t number = NextFreeRefNum();
   if (number == 0) {
     close(fd);
     return tmfoErr;
   }
-  OpenFiles()[number] = OpenFile{fd, flags != O_WRONLY, flags != O_RDONLY};
+  OpenFiles()[number] =
+      OpenFile{fd, flags != O_WRONLY, flags != O_RDONLY, 0, off_t(info.st_size), info.st_dev, info.st_ino};
   *refNum = number;
   return noErr;
 }
@@ -143,10 +167,32 @@ OSErr HDelete(int16_t vRefNum, long dirID, ConstStr255Param fileName) {
   std::string path;
   OSErr err = toolbox::ResolveFile(vRefNum, dirID, fileName, &path);
   if (err != noErr) return err;
+  // A locked file (one this process may not write) is never deleted.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      !toolbox::MayWriteByMode(info.st_uid, info.st_gid, info.st_mode))
+    return fLckdErr;
   if (unlink(path.c_str()) == 0) return noErr;
   // Deleting by name also takes an empty folder.
   if (errno == EISDIR && rmdir(path.c_str()) == 0) return noErr;
   return toolbox::FileErrorFromErrno(errno);
+}
+
+// Never replaces a file: a name that is taken gives dupFNErr, so a file
+// written under a temporary name appears under its own name whole or not at
+// all.
+OSErr HRename(int16_t vRefNum, long dirID, ConstStr255Param oldName, ConstStr255Param newName) {
+  std::string from, to;
+  OSErr err = toolbox::ResolveFile(vRefNum, dirID, oldName, &from);
+  if (err == noErr) err = toolbox::ResolveFile(vRefNum, dirID, newName, &to);
+  if (err != noErr) return err;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return noErr;
+  if (errno != EINVAL && errno != ENOSYS) return toolbox::FileErrorFromErrno(errno);
+  // A file system without the no-replace rename: a new link cannot replace
+  // either.
+  if (link(from.c_str(), to.c_str()) != 0) return toolbox::FileErrorFromErrno(errno);
+  (void)unlink(from.c_str());
+  return noErr;
 }
 
 OSErr FSRead(int16_t refNum, long* count, void* buffPtr) {
@@ -159,11 +205,12 @@ OSErr FSRead(int16_t refNum, long* count, void* buffPtr) {
   if (!file->canRead) return permErr;
   char* at = static_cast<char*>(buffPtr);
   while (*count < wanted) {
-    ssize_t got = read(file->fd, at + *count, size_t(wanted - *count));
+    ssize_t got = pread(file->fd, at + *count, size_t(wanted - *count), file->mark);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return ioErr;
     if (got == 0) return eofErr;
     *count += got;
+    file->mark += got;
   }
   return noErr;
 }
@@ -179,10 +226,12 @@ OSErr FSWrite(int16_t refNum, long* count, const void* buffPtr) {
   if (gWriteFailCountdown > 0 && --gWriteFailCountdown == 0) return dskFulErr;
   const char* from = static_cast<const char*>(buffPtr);
   while (*count < wanted) {
-    ssize_t put = write(file->fd, from + *count, size_t(wanted - *count));
+    ssize_t put = pwrite(file->fd, from + *count, size_t(wanted - *count), file->mark);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return IoErrorFromErrno(errno);
     *count += put;
+    file->mark += put;
+    if (file->knownEOF >= 0 && file->mark > file->knownEOF) file->knownEOF = file->mark;
   }
   return noErr;
 }
@@ -192,11 +241,7 @@ OSErr FSWrite(int16_t refNum, long* count, const void* buffPtr) {
 OSErr SetFPos(int16_t refNum, int16_t posMode, long posOff) {
   OpenFile* file = FindOpenFile(refNum);
   if (!file) return rfNumErr;
-  struct stat info;
-  if (fstat(file->fd, &info) != 0) return ioErr;
-  long eof = long(info.st_size);
-  long mark = long(lseek(file->fd, 0, SEEK_CUR));
-  if (mark < 0) return ioErr;
+  long mark = long(file->mark);
   long base;
   switch (posMode) {
     case fsAtMark:
@@ -205,13 +250,23 @@ OSErr SetFPos(int16_t refNum, int16_t posMode, long posOff) {
       base = 0;
       break;
     case fsFromLEOF:
-      base = eof;
+      base = -1;  // the end itself, asked of the system below
       break;
     case fsFromMark:
       base = mark;
       break;
     default:
       return paramErr;
+  }
+  // A mark within the end this process knows of is the common case: a row
+  // of a scratch file. Anything else asks the system for the end.
+  long eof = long(file->knownEOF);
+  if (base < 0 || eof < 0 || posOff < 0 || base > eof || posOff > eof - base) {
+    struct stat info;
+    if (fstat(file->fd, &info) != 0) return ioErr;
+    eof = long(info.st_size);
+    file->knownEOF = info.st_size;
+    if (base < 0) base = eof;
   }
   long target;
   if (__builtin_add_overflow(base, posOff, &target)) return posOff < 0 ? posErr : eofErr;
@@ -221,7 +276,7 @@ OSErr SetFPos(int16_t refNum, int16_t posMode, long posOff) {
     target = eof;
     result = eofErr;
   }
-  if (lseek(file->fd, off_t(target), SEEK_SET) < 0) return ioErr;
+  file->mark = off_t(target);
   return result;
 }
 
@@ -229,9 +284,7 @@ OSErr GetFPos(int16_t refNum, long* filePos) {
   OpenFile* file = FindOpenFile(refNum);
   if (!file) return rfNumErr;
   if (!filePos) return paramErr;
-  off_t mark = lseek(file->fd, 0, SEEK_CUR);
-  if (mark < 0) return ioErr;
-  *filePos = long(mark);
+  *filePos = long(file->mark);
   return noErr;
 }
 
@@ -251,8 +304,10 @@ OSErr SetEOF(int16_t refNum, long logEOF) {
   if (logEOF < 0) return paramErr;
   if (!file->canWrite) return wrPermErr;
   if (ftruncate(file->fd, off_t(logEOF)) != 0) return IoErrorFromErrno(errno);
-  off_t mark = lseek(file->fd, 0, SEEK_CUR);
-  if (mark > off_t(logEOF)) lseek(file->fd, off_t(logEOF), SEEK_SET);
+  if (file->mark > off_t(logEOF)) file->mark = off_t(logEOF);
+  // Another reference to the same file may remember the longer end.
+  for (auto& open : OpenFiles()) open.second.knownEOF = -1;
+  file->knownEOF = off_t(logEOF);
   return noErr;
 }
 
@@ -274,6 +329,13 @@ OSErr AllocContig(int16_t refNum, long* count) {
   *count = 0;
   if (err == EOPNOTSUPP || err == ENOSYS) return noErr;
   return IoErrorFromErrno(err);
+}
+
+OSErr FSFlushFork(int16_t refNum) {
+  OpenFile* file = FindOpenFile(refNum);
+  if (!file) return rfNumErr;
+  if (fsync(file->fd) == 0 || errno == EINVAL || errno == EROFS) return noErr;
+  return IoErrorFromErrno(errno);
 }
 
 OSErr FSClose(int16_t refNum) {

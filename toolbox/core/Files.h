@@ -27,6 +27,15 @@ constexpr long fsRtDirID = 2;
 
 extern "C" {
 
+// Opening for writing (fsWrPerm, fsRdWrPerm, or fsCurPerm on a writable file)
+// takes the file for this process alone: another process's open waits up to
+// the lock wait (10 s, or $TESSIVAR_LOCK_WAIT seconds) and then gives
+// opWrErr; a read-only open waits only for a writer. A locked file (one
+// without write permission for us, the superuser included) opens only for
+// reading (permErr for writing) and is never deleted (fLckdErr). In a folder
+// that others may write, no link is followed and only our own file in a
+// sticky folder opens for writing (permErr). A folder is no file
+// (notAFileErr).
 // A name stays inside its folder: an empty name, "." or "..", or one holding
 // ':' is refused with bdNamErr. Folder ID 0 is the default folder, the
 // process's working folder. A missing folder gives dirNFErr, a missing file
@@ -35,6 +44,9 @@ OSErr HCreate(int16_t vRefNum, long dirID, ConstStr255Param fileName, OSType cre
 OSErr HOpen(int16_t vRefNum, long dirID, ConstStr255Param fileName, int8_t permission, int16_t* refNum);
 OSErr HOpenDF(int16_t vRefNum, long dirID, ConstStr255Param fileName, int8_t permission, int16_t* refNum);
 OSErr HDelete(int16_t vRefNum, long dirID, ConstStr255Param fileName);
+// Renames a file within its folder; dupFNErr when newName is taken (a file is
+// never replaced).
+OSErr HRename(int16_t vRefNum, long dirID, ConstStr255Param oldName, ConstStr255Param newName);
 
 // Both take the byte count by address and leave there the count transferred.
 OSErr FSRead(int16_t refNum, long* count, void* buffPtr);
@@ -47,6 +59,8 @@ OSErr GetEOF(int16_t refNum, long* logEOF);
 OSErr SetEOF(int16_t refNum, long logEOF);
 // Reserves count bytes past the end of the file where the file system can.
 OSErr AllocContig(int16_t refNum, long* count);
+// Puts what was written on the disk before it returns.
+OSErr FSFlushFork(int16_t refNum);
 OSErr FSClose(int16_t refNum);
 
 // Type and creator of a file, kept in an extended attribute where the file
@@ -56,6 +70,9 @@ OSErr HGetFileTypeCreator(int16_t vRefNum, long dirID, ConstStr255Param fileName
 // Our own bridge between folder IDs and POSIX folders. IDs stay stable within
 // a process; 2 is the root.
 long TBDirIDForPath(const char* posixFolder);
+// The longest wait for another process's hold on a file; negative: back to
+// the default or $TESSIVAR_LOCK_WAIT.
+void TBSetLockWait(long milliseconds);
 // Writes the folder's POSIX path (no trailing '/', "/" for the root) into
 // buffer; false when the ID is unknown or the buffer too small.
 bool TBPathForDirID(long dirID, char* buffer, size_t bufferSize);

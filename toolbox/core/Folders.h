@@ -1,6 +1,8 @@
 // The Folder Manager: where the Preferences folder and the scratch folder are.
 #pragma once
 
+#include <cstddef>
+
 #include "toolbox/core/MacTypes.h"
 
 constexpr int16_t kOnSystemDisk = -32768;
@@ -21,8 +23,16 @@ OSErr FindFolder(int16_t vRefNum, OSType folderType, Boolean createFolder, int16
 // The Preferences folder is, in order: the folder set here, $TESSIVAR_PREFS,
 // $XDG_CONFIG_HOME/tessivar, ~/.config/tessivar. Null goes back to the search.
 void TBSetPreferencesFolder(const char* posixFolder);
+// The Preferences folder's POSIX path as FindFolder would choose it, without
+// making it; false when there is none or the buffer is too small.
+bool TBPreferencesFolderPath(char* buffer, size_t bufferSize);
 // Removes the scratch folder and its files now (also done at exit).
 void TBRemoveScratchFolder(void);
+// Removes the scratch folders that runs whose process is gone (ended by
+// SIGKILL, say) left in $TMPDIR: only folders named as ours, of this user,
+// mode 0700, no link, and held by no live process (each run holds its own
+// with an advisory lock); links inside are removed, never followed.
+void TBRemoveDeadScratchFolders(void);
 // The scratch folder's POSIX path, or "" while it has not been made.
 const char* TBScratchFolderPath(void);
 

@@ -51,6 +51,7 @@ enum : OSErr {
   memLockedErr = -117,
   userCanceledErr = -128,
   resNotFound = -192,
+  notAFileErr = -1302,  // a folder (or a device) stands where a file was expected
 };
 
 struct Rect {

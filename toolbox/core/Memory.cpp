@@ -1,14 +1,15 @@
 // The Memory Manager: plain blocks that carry their size in a small header,
-// and handles as a master-pointer record, all from malloc so that a refused
-// request comes back as null instead of ending the process. The allocation
-// hooks (FaultInjection.h) and the temporary-memory cap (MemoryLimit.h) live
-// here too.
+// and handles as a master-pointer record, all from malloc (or, for a large
+// handle, a fresh mapping) so that a refused request comes back as null
+// instead of ending the process. The allocation hooks (FaultInjection.h) and
+// the temporary-memory cap (MemoryLimit.h) live here too.
 #include "toolbox/core/Memory.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "toolbox/core/FaultInjection.h"
+#include "toolbox/core/FreshBlocks.h"
 #include "toolbox/core/MemoryLimit.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct HandleRecord {
   Ptr master;
   Size size;      // the size the caller sees
   Size capacity;  // what the data block can hold
+  size_t mapped;  // the fresh mapping's length; 0 for a block from malloc
   bool temporary;
   bool locked;
 };
@@ -81,14 +83,19 @@ Handle AllocateHandle(Size byteCount, bool clear, bool temporary) {
   auto* record = static_cast<HandleRecord*>(malloc(sizeof(HandleRecord)));
   // An empty handle still gets a data block, so *h is never null.
   size_t dataSize = byteCount > 0 ? size_t(byteCount) : 1;
-  void* data = clear ? calloc(1, dataSize) : malloc(dataSize);
+  size_t mapped = 0;
+  void* data = nullptr;
+  if (record) {
+    if (dataSize >= kFreshBlockThreshold) data = TBNewFreshBlock(dataSize, &mapped);
+    else data = clear ? calloc(1, dataSize) : malloc(dataSize);
+  }
   if (!record || !data) {
     free(record);
     free(data);
     gMemError = memFullErr;
     return nullptr;
   }
-  *record = HandleRecord{static_cast<Ptr>(data), byteCount, Size(dataSize), temporary, false};
+  *record = HandleRecord{static_cast<Ptr>(data), byteCount, Size(dataSize), mapped, temporary, false};
   if (temporary) gTempInUse += byteCount;
   ++gLiveBlocks;
   gMemError = noErr;
@@ -130,6 +137,13 @@ Handle TempNewHandle(Size byteCount, OSErr* resultCode) {
   return h;
 }
 
+Handle TempNewHandleClear(Size byteCount, OSErr* resultCode) {
+  ++gTempRequests;
+  Handle h = AllocateHandle(byteCount, true, true);
+  if (resultCode) *resultCode = gMemError;
+  return h;
+}
+
 void HLock(Handle h) {
   gMemError = h ? noErr : nilHandleErr;
   if (h) RecordOf(h)->locked = true;
@@ -145,7 +159,8 @@ void DisposeHandle(Handle h) {
   if (!h) return;
   HandleRecord* record = RecordOf(h);
   if (record->temporary) gTempInUse -= record->size;
-  free(record->master);
+  if (record->mapped) TBFreeFreshBlock(record->master, record->mapped);
+  else free(record->master);
   free(record);
   --gLiveBlocks;
 }
@@ -176,13 +191,25 @@ void SetHandleSize(Handle h, Size newSize) {
         gMemError = memLockedErr;
         return;
       }
-      void* grown = realloc(record->master, size_t(newSize));
+      size_t mapped = 0;
+      void* grown = nullptr;
+      if (size_t(newSize) >= kFreshBlockThreshold) {
+        grown = TBNewFreshBlock(size_t(newSize), &mapped);
+        if (grown) {
+          memcpy(grown, record->master, size_t(record->size));
+          if (record->mapped) TBFreeFreshBlock(record->master, record->mapped);
+          else free(record->master);
+        }
+      } else {
+        grown = realloc(record->master, size_t(newSize));
+      }
       if (!grown) {
         gMemError = memFullErr;
         return;
       }
       record->master = static_cast<Ptr>(grown);
-      record->capacity = newSize;
+      record->capacity = mapped ? Size(mapped) : newSize;
+      record->mapped = mapped;
     }
   } else if (newSize < 0) {
     gMemError = memFullErr;

@@ -16,6 +16,9 @@ Handle NewHandle(Size byteCount);
 Handle NewHandleClear(Size byteCount);
 // Temporary (system) memory: refused past the cap that TBSetTempMemoryLimit sets.
 Handle TempNewHandle(Size byteCount, OSErr* resultCode);
+// The same, its block zero-filled. A large block comes fresh from the system,
+// so its pages cost nothing until they are written.
+Handle TempNewHandleClear(Size byteCount, OSErr* resultCode);
 void HLock(Handle h);
 void HUnlock(Handle h);
 void DisposeHandle(Handle h);

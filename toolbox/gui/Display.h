@@ -62,6 +62,12 @@ Boolean TBEventScriptProblem(int32_t* line, char* why, size_t whySize);
 // Writes the window's content as an 8-bit RGB PNG. ioErr when the file
 // cannot be written, paramErr for no window.
 OSErr TBSnapshotWindow(WindowRef window, const char* pngPath);
+// From now on each visible dialog window is written to pngPath as it closes
+// (its content as it last looked; a later one overwrites an earlier one).
+// Null or "" stops it. The result: noErr once one was written, fnfErr while
+// none has closed, ioErr when the last one could not be written.
+void TBSetCloseSnapshot(const char* pngPath);
+OSErr TBCloseSnapshotResult(void);
 
 Boolean TBCursorIsArrow(void);
 

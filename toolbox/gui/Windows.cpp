@@ -99,6 +99,7 @@ bool OpenWindow(WindowRef window, const Rect* boundsRect, ConstStr255Param title
 }
 
 void CloseWindow(WindowRef window) {
+  SnapshotOnClose(window);
   for (OpaqueControlRef* control : std::vector<OpaqueControlRef*>(window->controls))
     DisposeControl(reinterpret_cast<ControlRef>(control));
   CurrentDisplay().WindowChanged(window, WindowChange::kDisposed);

@@ -43,6 +43,8 @@ bool OpenWindow(WindowRef window, const Rect* boundsRect, ConstStr255Param title
 // Takes the window out of the list and lets go of its pixels and controls;
 // the record itself stays with its maker.
 void CloseWindow(WindowRef window);
+// The snapshot of a dialog window that closes, when the host asked for one.
+void SnapshotOnClose(WindowRef window);
 
 // How wide a kind's frame is on each side, and its title bar (0 for none).
 struct FrameMetrics {

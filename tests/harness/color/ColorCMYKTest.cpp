@@ -50,6 +50,8 @@ TEST(ColorCMYK, ConvertsSixteenBitPixelsByTheFixedFormulas) {
       {"CMYK16toRGB48", _ConvertCMYK16toRGB48, {32768, 0, 0, 0}, {0, 32735, 32735}},
       {"CMYK16toRGB48", _ConvertCMYK16toRGB48, {9, 27988, 7777, 11059}, {21670, 3162, 16531}},
       {"CMYK16toRGB48", _ConvertCMYK16toRGB48, {20918, 24151, 1184, 14811}, {6482, 4713, 17276}},
+      // 32768 - V in single precision: in double this gives 18303.
+      {"CMYK16toRGB48", _ConvertCMYK16toRGB48, {14444, 14444, 14444, 3}, {18304, 18304, 18304}},
       {"RGB48toCMYK16", _ConvertRGB48toCMYK16, {32768, 32768, 32768}, {0, 0, 0, 32}},
       {"RGB48toCMYK16", _ConvertRGB48toCMYK16, {0, 0, 0}, {32768, 32768, 32768, 32768}},
       {"RGB48toCMYK16", _ConvertRGB48toCMYK16, {32768, 0, 0}, {0, 32768, 32768, 32}},

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -66,21 +68,23 @@ class PreferencesTest : public ::testing::Test {
   }
 
   std::string PrefsPath() const { return dir_.file(kPrefsFileName); }
-  std::string PrefsFile() const { return ReadFileBytes(PrefsPath()); }
-  void Load() { _LoadPreferences(info_.get(), &refNum_); }
-  void Save() { _SavePreferences(info_.get(), refNum_); }
+  std::string PrefsBytes() const { return ReadFileBytes(PrefsPath()); }
+  void Load() { _LoadPreferences(info_.get(), &file_); }
+  void Save() { _SavePreferences(info_.get(), &file_); }
 
   TempDir dir_;
   std::unique_ptr<ImageInfo> info_;
-  int16_t refNum_ = -1;
+  PrefsFile file_{-1, false, noErr, 0};
 
  private:
   long liveAtStart_ = 0;
 };
 
-TEST_F(PreferencesTest, WithoutAFileNothingLoadsAndTheSaveCreatesAWholeFile) {
+TEST_F(PreferencesTest, WithoutAFileNothingLoadsAndTheFileAppearsWhole) {
   Load();
-  EXPECT_EQ(refNum_, 0);
+  ASSERT_NE(file_.refNum, 0) << "the missing file is made at once, and held";
+  EXPECT_EQ(PrefsBytes(), std::string(size_t(kPrefsFileSize), '\0'));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "no temporary file is left";
   for (int slot = 0; slot < kValueSlotCount; ++slot) ASSERT_EQ(info_->values[slot].u, 0u) << "slot " << slot;
   for (char* entry : info_->strings) EXPECT_EQ(entry, nullptr);
 
@@ -90,7 +94,7 @@ TEST_F(PreferencesTest, WithoutAFileNothingLoadsAndTheSaveCreatesAWholeFile) {
   Save();
 
   ASSERT_TRUE(FileExists(PrefsPath()));
-  std::string file = PrefsFile();
+  std::string file = PrefsBytes();
   ASSERT_EQ(long(file.size()), kPrefsFileSize);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(FloatAt(file, kSlotLevel1 + i), levels[i]) << "level " << i + 1;
   EXPECT_EQ(FloatAt(file, 700), 1.25f);
@@ -128,7 +132,7 @@ TEST_F(PreferencesTest, AWholeFileLoadsAndSavesBackByteForByte) {
   WriteFileBytes(PrefsPath(), original);
 
   Load();
-  ASSERT_NE(refNum_, 0);
+  ASSERT_NE(file_.refNum, 0);
   EXPECT_EQ(info_->values[100].f, 7.5f);
   EXPECT_EQ(info_->values[kSlotLevel1 + 2].f, 30.0f);
   EXPECT_EQ(info_->values[255].l, -30100);
@@ -142,9 +146,9 @@ TEST_F(PreferencesTest, AWholeFileLoadsAndSavesBackByteForByte) {
   EXPECT_EQ(info_->strings[1], nullptr);
   EXPECT_EQ(info_->strings[kStringEntryCount - 1], nullptr);
 
-  int16_t openRefNum = refNum_;
+  int16_t openRefNum = file_.refNum;
   Save();
-  EXPECT_EQ(PrefsFile(), original);
+  EXPECT_EQ(PrefsBytes(), original);
   for (char* entry : info_->strings) EXPECT_EQ(entry, nullptr);
   EXPECT_EQ(FSClose(openRefNum), rfNumErr) << "the save leaves the file closed";
 }
@@ -160,13 +164,13 @@ TEST_F(PreferencesTest, AShortFileSuppliesItsWholeSlotsAndNoStrings) {
     WriteFileBytes(PrefsPath(), file);
     info_.reset(new ImageInfo());
     Load();
-    ASSERT_NE(refNum_, 0);
+    ASSERT_NE(file_.refNum, 0);
     for (int slot = 0; slot < kValueSlotCount; ++slot)
       ASSERT_EQ(info_->values[slot].u, slot < c.wholeSlots ? 0x11111111u : 0u) << "slot " << slot;
     for (char* entry : info_->strings) EXPECT_EQ(entry, nullptr);
 
     Save();
-    std::string saved = PrefsFile();
+    std::string saved = PrefsBytes();
     ASSERT_EQ(long(saved.size()), kPrefsFileSize);
     EXPECT_EQ(saved.substr(0, size_t(c.wholeSlots) * 4), std::string(size_t(c.wholeSlots) * 4, '\x11'));
     EXPECT_EQ(saved.substr(size_t(c.wholeSlots) * 4), std::string(saved.size() - size_t(c.wholeSlots) * 4, '\0'));
@@ -193,7 +197,7 @@ TEST_F(PreferencesTest, ACutOffFileSuppliesTheStringRecordsItHoldsWhole) {
   }
   for (int slot = kPrefsLowSlotCount; slot < kValueSlotCount; ++slot) ASSERT_EQ(info_->values[slot].u, 0u);
   Save();
-  EXPECT_EQ(long(PrefsFile().size()), kPrefsFileSize);
+  EXPECT_EQ(long(PrefsBytes().size()), kPrefsFileSize);
 }
 
 TEST_F(PreferencesTest, AnOverlongStringKeepsItsFirst513Characters) {
@@ -207,7 +211,7 @@ TEST_F(PreferencesTest, AnOverlongStringKeepsItsFirst513Characters) {
   ASSERT_NE(info_->strings[kStringOutputPath], nullptr);
   EXPECT_EQ(std::string(info_->strings[kStringOutputPath]), text.substr(0, 513));
   Save();
-  EXPECT_EQ(RecordAt(PrefsFile(), kStringOutputPath), Record(text.substr(0, 513)));
+  EXPECT_EQ(RecordAt(PrefsBytes(), kStringOutputPath), Record(text.substr(0, 513)));
 }
 
 TEST_F(PreferencesTest, ARecordFilledToItsEndLoadsCutAndSavesTerminated) {
@@ -222,7 +226,7 @@ TEST_F(PreferencesTest, ARecordFilledToItsEndLoadsCutAndSavesTerminated) {
   EXPECT_EQ(std::string(info_->strings[3]), std::string(513, 'w'));
   EXPECT_STREQ(info_->strings[4], "next");
   Save();
-  std::string saved = PrefsFile();
+  std::string saved = PrefsBytes();
   EXPECT_EQ(RecordAt(saved, 3), Record(std::string(513, 'w')));
   EXPECT_EQ(RecordAt(saved, 4), Record("next"));
 }
@@ -235,7 +239,7 @@ TEST_F(PreferencesTest, TheSaveWritesOverALongerFileWithoutShorteningIt) {
   Load();
   info_->values[kSlotLevel1].f = 128.0f;
   Save();
-  std::string saved = PrefsFile();
+  std::string saved = PrefsBytes();
   ASSERT_EQ(saved.size(), file.size());
   EXPECT_EQ(FloatAt(saved, kSlotLevel1), 128.0f);
   EXPECT_EQ(saved.substr(size_t(kPrefsFileSize)), std::string(100, 'T'));
@@ -254,7 +258,7 @@ TEST_F(PreferencesTest, AFailedWriteEndsTheSaveWithTheLayoutIntact) {
   TBFailWriteAfter(2);  // the low slots go in, string record 0 fails
   Save();
 
-  std::string saved = PrefsFile();
+  std::string saved = PrefsBytes();
   ASSERT_EQ(saved.size(), original.size());
   EXPECT_EQ(FloatAt(saved, 10), 2.0f);
   EXPECT_EQ(saved.substr(size_t(kPrefsLowSlotsSize)), original.substr(size_t(kPrefsLowSlotsSize)))
@@ -266,7 +270,7 @@ TEST_F(PreferencesTest, WithoutAPreferencesFolderNothingIsSavedButTheStringsAreR
   WriteFileBytes(dir_.file("plain-file"), "x");
   TBSetPreferencesFolder(dir_.file("plain-file/prefs").c_str());
   Load();
-  EXPECT_EQ(refNum_, 0);
+  EXPECT_EQ(file_.refNum, 0);
   info_->strings[kStringOutputPath] = AllocateCString(kCStringBufferSize);
   ASSERT_NE(info_->strings[kStringOutputPath], nullptr);
   std::strcpy(info_->strings[kStringOutputPath], "Macintosh HD:out.txt");

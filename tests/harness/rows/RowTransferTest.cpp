@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "harness/color/ColorConversion.h"
@@ -194,6 +195,46 @@ TEST(ImageModes, SixteenBitTransparencyGivesADerivedSelection) {
   EXPECT_EQ(selection[0], 255);
   EXPECT_EQ(selection[1], 127);
   EXPECT_EQ(selection[2], 0);
+  DisposePtr(reinterpret_cast<Ptr>(info));
+}
+
+// A transparency beyond what a selection byte holds selects fully, one below
+// 0 or not a number not at all; none is turned into an integer it does not
+// fit (the sanitizer tree catches that).
+TEST(ImageModes, ThirtyTwoBitTransparencyOfAnyValueGivesASelectionByte) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float alphas[] = {0.0f, 0.5f, 1.0f, nan, inf, -inf, 1e30f, -1e30f, 1.0001f};
+  const uint8_t expected[] = {0, 127, 255, 0, 255, 0, 255, 0, 255};
+  constexpr int32_t kWidth = int32_t(sizeof alphas / sizeof alphas[0]);
+  RowRig rig(plugInModeGray32, 2, 32, kWidth, 1);
+  std::vector<float> row;
+  for (float alpha : alphas) {
+    row.push_back(0.25f);
+    row.push_back(alpha);
+  }
+  std::vector<uint8_t> bytes(row.size() * 4);
+  std::memcpy(bytes.data(), row.data(), bytes.size());
+  rig.SetIn(bytes);
+  rig.Store(0);
+  ImageInfo* info = reinterpret_cast<ImageInfo*>(NewPtrClear(sizeof(ImageInfo)));
+  _ChooseSelection(&rig.g, info);
+  ASSERT_NE(info->selectionImage, nullptr);
+  uint8_t selection[kWidth];
+  GetLine(info->selectionImage, 0, 0, kWidth, selection);
+  for (int32_t x = 0; x < kWidth; x++) EXPECT_EQ(selection[x], expected[x]) << "alpha " << alphas[x];
+  DisposePtr(reinterpret_cast<Ptr>(info));
+}
+
+TEST(ImageModes, SixteenBitTransparencyAboveFullSelectsFully) {
+  RowRig rig(plugInModeGray16, 2, 16, 2, 1);
+  rig.SetIn(Bytes<uint16_t>({100, 65535, 200, 0}));
+  rig.Store(0);
+  ImageInfo* info = reinterpret_cast<ImageInfo*>(NewPtrClear(sizeof(ImageInfo)));
+  _ChooseSelection(&rig.g, info);
+  ASSERT_NE(info->selectionImage, nullptr);
+  uint8_t selection[2];
+  GetLine(info->selectionImage, 0, 0, 2, selection);
+  EXPECT_EQ(selection[0], 255) << "not 254, as a byte wrapped from 510";
   DisposePtr(reinterpret_cast<Ptr>(info));
 }
 

@@ -220,15 +220,19 @@ TEST_F(FilesTest, EachPermissionGivesTheAccessItNames) {
   EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("p"), 9, &refNum), paramErr);
 }
 
-TEST_F(FilesTest, AFileTheUserMayNotWriteOpensReadOnlyAtCurrentPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "file modes do not bind the superuser";
+// The superuser is held to the permission bits too: a file without write
+// permission is locked, opened only for reading and never deleted.
+TEST_F(FilesTest, ALockedFileOpensReadOnlyAtCurrentPermissionAndIsNeverDeleted) {
   WriteFileBytes(dir.file("locked"), "ro");
   ASSERT_EQ(chmod(dir.file("locked").c_str(), 0444), 0);
   int16_t refNum = 0;
   EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("locked"), fsRdWrPerm, &refNum), permErr);
+  EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("locked"), fsWrPerm, &refNum), permErr);
   ASSERT_EQ(HOpen(kTBRootVRefNum, dirID, PName("locked"), fsCurPerm, &refNum), noErr);
   EXPECT_EQ(Write(refNum, "no"), wrPermErr);
   FSClose(refNum);
+  EXPECT_EQ(HDelete(kTBRootVRefNum, dirID, PName("locked")), fLckdErr);
+  EXPECT_EQ(ReadFileBytes(dir.file("locked")), "ro");
 }
 
 TEST_F(FilesTest, AnUnknownReferenceNumberIsRefused) {
@@ -273,6 +277,31 @@ TEST_F(FilesTest, TwoOpeningsOfOneFileKeepMarksOfTheirOwn) {
   EXPECT_EQ(Mark(writer), 6);
   FSClose(reader);
   FSClose(writer);
+}
+
+TEST_F(FilesTest, AnEndMovedThroughOneOpeningBindsTheMarksOfTheOther) {
+  int16_t first = OpenNew("shared");
+  ASSERT_EQ(Write(first, "abcdefgh"), noErr);
+  int16_t second = 0;
+  ASSERT_EQ(HOpen(kTBRootVRefNum, dirID, PName("shared"), fsRdWrPerm, &second), noErr);
+  EXPECT_EQ(SetFPos(second, fsFromStart, 8), noErr);
+
+  // Grown through the first: the second may go to the new end.
+  ASSERT_EQ(Write(first, "ijkl"), noErr);
+  EXPECT_EQ(SetFPos(second, fsFromStart, 12), noErr);
+  EXPECT_EQ(Mark(second), 12);
+
+  // Cut through the first: the second may not go past the cut.
+  ASSERT_EQ(SetEOF(first, 3), noErr);
+  EXPECT_EQ(SetFPos(second, fsFromStart, 5), eofErr);
+  EXPECT_EQ(Mark(second), 3);
+  char buffer[4];
+  long count = 4;
+  EXPECT_EQ(SetFPos(second, fsFromStart, 1), noErr);
+  EXPECT_EQ(FSRead(second, &count, buffer), eofErr);
+  EXPECT_EQ(std::string(buffer, size_t(count)), "bc");
+  FSClose(second);
+  FSClose(first);
 }
 
 TEST_F(FilesTest, TheWriteHookFailsTheNthWriteOnceAsDiskFull) {
@@ -376,7 +405,7 @@ TEST_F(FilesTest, HDeleteRemovesAFileOrAnEmptyFolder) {
 TEST_F(FilesTest, AFolderIsNoFileToOpen) {
   ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
   int16_t refNum = 0;
-  EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("folder"), fsRdPerm, &refNum), fnfErr);
+  EXPECT_EQ(HOpen(kTBRootVRefNum, dirID, PName("folder"), fsRdPerm, &refNum), notAFileErr);
 }
 
 TEST_F(FilesTest, FolderIDsAreStableAndMapBackToTheirFolders) {

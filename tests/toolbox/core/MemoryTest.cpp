@@ -60,6 +60,27 @@ TEST_F(MemoryTest, PlainBlocksKnowTheirSizeAndClearBlocksStartAtZero) {
   DisposePtr(empty);
 }
 
+TEST_F(MemoryTest, LargeTemporaryHandlesStartAtZeroAndGrowKeepingTheirContents) {
+  // Below and above the size at which a handle gets a mapping of its own.
+  for (Size size : {Size(4096), Size(3) << 20}) {
+    SCOPED_TRACE(size);
+    TBSetTempMemoryLimit(Size(64) << 20);
+    OSErr err = paramErr;
+    Handle h = TempNewHandleClear(size, &err);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(err, noErr);
+    EXPECT_EQ(TBTempMemoryInUse(), size);
+    EXPECT_TRUE(AllZero(*h, size));
+    Fill(*h, size);
+    SetHandleSize(h, size * 4);
+    ASSERT_EQ(MemError(), noErr);
+    EXPECT_TRUE(HoldsFill(*h, size));
+    memset(*h + size, 0x5A, size_t(size * 3));
+    DisposeHandle(h);
+    EXPECT_EQ(TBTempMemoryInUse(), 0);
+  }
+}
+
 TEST_F(MemoryTest, AHandleLeadsToItsDataThroughTheMasterPointer) {
   Handle h = NewHandle(16);
   ASSERT_NE(h, nullptr);

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "toolbox/gui/Display.h"
@@ -16,9 +17,28 @@ struct File {
   }
 };
 
+std::string gCloseSnapshotPath;
+OSErr gCloseSnapshotResult = fnfErr;
+
 }  // namespace
 
+namespace tb {
+
+void SnapshotOnClose(WindowRef window) {
+  if (gCloseSnapshotPath.empty() || !window->dialog || !window->visible) return;
+  gCloseSnapshotResult = TBSnapshotWindow(window, gCloseSnapshotPath.c_str());
+}
+
+}  // namespace tb
+
 extern "C" {
+
+void TBSetCloseSnapshot(const char* pngPath) {
+  gCloseSnapshotPath = pngPath ? pngPath : "";
+  gCloseSnapshotResult = fnfErr;
+}
+
+OSErr TBCloseSnapshotResult(void) { return gCloseSnapshotResult; }
 
 OSErr TBSnapshotWindow(WindowRef window, const char* pngPath) {
   if (!tb::IsWindow(window) || !pngPath) return paramErr;

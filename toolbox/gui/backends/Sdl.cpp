@@ -1,7 +1,8 @@
-// The window display through SDL2: each visible toolbox window is a
-// borderless window of the window system showing the toolbox's own frame
-// and pixels; mouse and keyboard become toolbox events, and an exposed
-// window is shown again from its pixels.
+// The window display through SDL2: each visible toolbox window is a window
+// of the window system, with its title and close button, showing the
+// toolbox's own frame and pixels; mouse and keyboard become toolbox events,
+// and an exposed window is shown again from its pixels. On a high-density
+// screen every toolbox pixel is shown as a square of whole screen pixels.
 #include <SDL.h>
 
 #include <algorithm>
@@ -57,8 +58,25 @@ constexpr SpecialKey kSpecialKeys[] = {
 
 void QuitVideo();
 
+// Screens of this many dots per inch and more show each toolbox pixel as
+// two screen pixels (three from three times as many, and so on).
+constexpr float kBaseDotsPerInch = 96.0f;
+constexpr int kLargestScale = 8;
+
+// TESSIVAR_SCALE=N chooses the factor; otherwise the display's density does.
+int ScaleFor(int displayIndex) {
+  if (const char* setting = std::getenv("TESSIVAR_SCALE")) {
+    int n = std::atoi(setting);
+    if (n >= 1 && n <= kLargestScale) return n;
+  }
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(displayIndex, &dpi, nullptr, nullptr) != 0 || dpi <= 0) return 1;
+  return std::clamp(int(dpi / kBaseDotsPerInch + 0.05f), 1, kLargestScale);
+}
+
 class SdlDisplay : public tb::Display {
  public:
+  explicit SdlDisplay(int scale) : scale_(scale) {}
   ~SdlDisplay() override {
     for (auto& entry : shown_) SDL_DestroyWindow(entry.second.window);
     SDL_StopTextInput();
@@ -76,7 +94,7 @@ class SdlDisplay : public tb::Display {
       case tb::WindowChange::kMoved:
         if (Shown* s = Find(window)) {
           Rect r = tb::StructureRect(window);
-          SDL_SetWindowPosition(s->window, r.left, r.top);
+          SDL_SetWindowPosition(s->window, r.left * scale_, r.top * scale_);
         }
         break;
       case tb::WindowChange::kResized:
@@ -128,6 +146,7 @@ class SdlDisplay : public tb::Display {
   struct Shown {
     SDL_Window* window;
     std::vector<uint8_t> pixels;
+    std::vector<uint8_t> scaled;
   };
 
   static std::string TitleOf(WindowRef window) {
@@ -170,13 +189,19 @@ class SdlDisplay : public tb::Display {
     Shown* s = Find(window);
     Rect r = tb::StructureRect(window);
     if (!s) {
-      SDL_Window* w = SDL_CreateWindow(TitleOf(window).c_str(), r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+      SDL_Window* w = SDL_CreateWindow(TitleOf(window).c_str(), r.left * scale_, r.top * scale_,
+                                       (r.right - r.left) * scale_, (r.bottom - r.top) * scale_, SDL_WINDOW_SHOWN);
       if (!w) return;
-      s = &shown_.emplace(window, Shown{w, {}}).first->second;
+      s = &shown_.emplace(window, Shown{w, {}, {}}).first->second;
     }
     int width, height;
     tb::ComposeWindow(window, &s->pixels, &width, &height);
+    if (scale_ > 1) {
+      Enlarge(s->pixels, width, height, &s->scaled);
+      s->pixels.swap(s->scaled);
+      width *= scale_;
+      height *= scale_;
+    }
     SDL_Surface* target = SDL_GetWindowSurface(s->window);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels.data(), width, height, 32,
                                                              width * tb::kBytesPerPixel, SDL_PIXELFORMAT_ARGB32);
@@ -188,12 +213,26 @@ class SdlDisplay : public tb::Display {
     if (source) SDL_FreeSurface(source);
   }
 
+  // Each pixel as a square of scale_ x scale_.
+  void Enlarge(const std::vector<uint8_t>& from, int width, int height, std::vector<uint8_t>* to) const {
+    const size_t k = size_t(scale_), px = tb::kBytesPerPixel;
+    to->resize(from.size() * k * k);
+    const size_t outRow = size_t(width) * k * px;
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = &(*to)[size_t(y) * k * outRow];
+      for (int x = 0; x < width; ++x)
+        for (size_t i = 0; i < k; ++i) std::memcpy(row + (size_t(x) * k + i) * px, &from[(size_t(y) * width + x) * px], px);
+      for (size_t i = 1; i < k; ++i) std::memcpy(row + i * outRow, row, outRow);
+    }
+  }
+
   // The mouse on the screen, from a position in one of the windows.
   void MouseAt(Uint32 sdlWindowID, int x, int y) {
     WindowRef window = Owner(sdlWindowID);
     if (!window) return;
     Rect r = tb::StructureRect(window);
-    tb::SetMouse(Point{int16_t(std::clamp(r.top + y, -32768, 32767)), int16_t(std::clamp(r.left + x, -32768, 32767))});
+    tb::SetMouse(Point{int16_t(std::clamp(r.top + y / scale_, -32768, 32767)),
+                       int16_t(std::clamp(r.left + x / scale_, -32768, 32767))});
   }
 
   void Drain() {
@@ -277,7 +316,7 @@ class SdlDisplay : public tb::Display {
         // The window system may place a window otherwise than asked.
         if (window) {
           tb::FrameMetrics m = tb::FrameFor(window->procID);
-          window->origin = Point{int16_t(w.data2 + m.top), int16_t(w.data1 + m.left)};
+          window->origin = Point{int16_t(w.data2 / scale_ + m.top), int16_t(w.data1 / scale_ + m.left)};
         }
         break;
       case SDL_WINDOWEVENT_CLOSE:
@@ -288,6 +327,7 @@ class SdlDisplay : public tb::Display {
     }
   }
 
+  const int scale_;
   std::map<WindowRef, Shown> shown_;
   uint64_t presented_ = ~uint64_t(0);
   bool stale_ = true;
@@ -328,12 +368,15 @@ Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
     QuitVideo();
     return false;
   }
+  // The toolbox sees the screen in its own pixels.
+  const int scale = ScaleFor(0);
   SDL_Rect bounds;
   Rect screen{0, 0, 768, 1024};
   if (SDL_GetDisplayBounds(0, &bounds) == 0)
-    screen = Rect{int16_t(bounds.y), int16_t(bounds.x), int16_t(bounds.y + bounds.h), int16_t(bounds.x + bounds.w)};
+    screen = Rect{int16_t(bounds.y / scale), int16_t(bounds.x / scale), int16_t((bounds.y + bounds.h) / scale),
+                  int16_t((bounds.x + bounds.w) / scale)};
   SDL_StartTextInput();
-  tb::ReplaceDisplay(std::make_unique<SdlDisplay>());
+  tb::ReplaceDisplay(std::make_unique<SdlDisplay>(scale));
   tb::SetScreenBounds(screen);
   return true;
 }
