@@ -21,5 +21,12 @@ page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tessivar.1.gz" 2>&1)
 (cd "$root" && usr/bin/tessivar -q --prefs-dir "$root/prefs" --levels 64,112,160,208 \
    usr/share/doc/tessivar/examples/chelsea.png "$root/out.png")
 cmp -s "$root/out.png" docs/pictures/chelsea-contour.png || { echo "package: the installed run differs" >&2; exit 1; }
+# The GIMP plug-in, when it was built, finds the toolbox through its run path too.
+plugin=usr/lib/gimp/2.0/plug-ins/plug-in-tessivar-contour/plug-in-tessivar-contour
+if [ -e build/lib/gimp/2.0/plug-ins/plug-in-tessivar-contour/plug-in-tessivar-contour ]; then
+  [ -x "$root/$plugin" ] || { echo "package: no GIMP plug-in in $deb" >&2; exit 1; }
+  ldd "$root/$plugin" | grep -q "=> $root/.*/tessivar/libtessivar-toolbox.so" ||
+    { echo "package: the GIMP plug-in does not find the packaged toolbox" >&2; exit 1; }
+fi
 if command -v lintian >/dev/null; then lintian --fail-on error "$deb"; fi
 echo "package: $deb installs and runs"

@@ -7,6 +7,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -55,6 +57,20 @@ void InitErrors(JpegErrors* e) {
   e->cutShort = false;
 }
 
+// Coefficients of a many-scan file: two bytes a sample before subsampling, so
+// a real photograph needs ten to twenty times its file's length; far more is
+// a damaged header.
+constexpr uint64_t kLeastCoefficientMemory = uint64_t(48) << 20;
+constexpr uint64_t kCoefficientMemoryPerFileByte = 64;
+
+uint64_t FileLength(FILE* f) {
+  const off_t here = ftello(f);
+  if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return 0;
+  const off_t end = ftello(f);
+  fseeko(f, here, SEEK_SET);
+  return end > 0 ? uint64_t(end) : 0;
+}
+
 struct Decompressor {
   jpeg_decompress_struct info;
   JpegErrors errors;
@@ -82,10 +98,21 @@ bool ReadHeader(Decompressor* d, FILE* f, HostMetadata* metadata) {
 bool ReadPixels(Decompressor* d, HostSamples* samples, size_t rowBytes) {
   if (setjmp(d->errors.jump)) return false;
   jpeg_start_decompress(&d->info);
+  // One scan for the whole image: its data must last to the last rows. The
+  // arithmetic decoder fills what is missing with zeros without a word, so a
+  // marker met with rows still to come (beyond the rows the decoder may read
+  // ahead) is a file cut short, told now rather than after a whole image of
+  // nothing.
+  const bool oneScan = !jpeg_has_multiple_scans(&d->info);
+  const JDIMENSION readAhead = JDIMENSION(2 * d->info.max_v_samp_factor * DCTSIZE);
   while (d->info.output_scanline < d->info.output_height) {
     samples->resize(samples->size() + rowBytes);
     JSAMPROW row = samples->data() + samples->size() - rowBytes;
     jpeg_read_scanlines(&d->info, &row, 1);
+    if (oneScan && d->info.unread_marker != 0 && d->info.output_scanline + readAhead < d->info.output_height) {
+      d->errors.cutShort = true;
+      return false;
+    }
     ReportImageRows(d->info.output_scanline, d->info.output_height);
   }
   jpeg_finish_decompress(&d->info);
@@ -145,7 +172,20 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
              std::to_string(info.image_height) + " pixels";
     return false;
   }
+  // A file of several scans (progressive, say) is held whole as coefficients
+  // before its first row comes out: that memory is bounded by what a file of
+  // this length can plausibly hold, so a small damaged file claiming a huge
+  // image is refused instead of costing gigabytes.
+  const uint64_t fileBytes = FileLength(f);
+  const uint64_t bound = std::max<uint64_t>(kLeastCoefficientMemory, fileBytes * kCoefficientMemoryPerFileByte);
+  if (jpeg_has_multiple_scans(&info)) info.mem->max_memory_to_use = long(std::min<uint64_t>(bound, LONG_MAX));
   if (!ReadPixels(&d, &doc->samples, HostRowBytes(doc))) {
+    if (d.errors.manager.msg_code == JERR_NO_BACKING_STORE) {
+      *error = "the pixel data is damaged: " + std::to_string(info.image_width) + " x " +
+               std::to_string(info.image_height) + " pixels in several scans need more memory than a file of " +
+               std::to_string(fileBytes) + " bytes can hold";
+      return false;
+    }
     *error = d.errors.cutShort ? std::string("the pixel data is cut short")
                                : std::string("the pixel data is damaged: ") + d.errors.message;
     return false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/imageio/Codec.h"
@@ -52,41 +53,69 @@ int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
 
 int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// libtiff reads and writes through the host's FILE.
-FILE* Stream(thandle_t h) { return static_cast<FILE*>(h); }
+// libtiff reads and writes through the host's FILE. The stream's position
+// and end are kept here, so that a seek to where the stream already is (as
+// libtiff does before every strip it appends) costs nothing: no flush of the
+// buffer, no system call.
+struct TiffStream {
+  FILE* file;
+  off_t position;
+  off_t end;
+};
+TiffStream* Stream(thandle_t h) { return static_cast<TiffStream*>(h); }
 tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) {
-  return tmsize_t(std::fread(buffer, 1, size_t(n), Stream(h)));
+  TiffStream* s = Stream(h);
+  size_t got = std::fread(buffer, 1, size_t(n), s->file);
+  s->position += off_t(got);
+  return tmsize_t(got);
 }
 tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t n) {
-  return tmsize_t(std::fwrite(buffer, 1, size_t(n), Stream(h)));
+  TiffStream* s = Stream(h);
+  size_t put = std::fwrite(buffer, 1, size_t(n), s->file);
+  s->position += off_t(put);
+  if (s->position > s->end) s->end = s->position;
+  return tmsize_t(put);
 }
 toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
-  if (fseeko(Stream(h), off_t(offset), whence) != 0) return toff_t(-1);
-  return toff_t(ftello(Stream(h)));
+  TiffStream* s = Stream(h);
+  off_t target;
+  switch (whence) {
+    case SEEK_SET: target = off_t(offset); break;
+    case SEEK_CUR: target = s->position + off_t(offset); break;
+    case SEEK_END: target = s->end + off_t(offset); break;
+    default: return toff_t(-1);
+  }
+  if (target < 0) return toff_t(-1);
+  if (target != s->position) {
+    if (fseeko(s->file, target, SEEK_SET) != 0) return toff_t(-1);
+    s->position = target;
+  }
+  return toff_t(target);
 }
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t h) {
-  off_t here = ftello(Stream(h));
-  fseeko(Stream(h), 0, SEEK_END);
-  off_t end = ftello(Stream(h));
-  fseeko(Stream(h), here, SEEK_SET);
-  return toff_t(end);
-}
+toff_t SizeProc(thandle_t h) { return toff_t(Stream(h)->end); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 struct TiffFile {
   TIFF* tif = nullptr;
   TiffMessages messages;
+  TiffStream stream{};
   ~TiffFile() {
     if (tif) TIFFClose(tif);
   }
   bool Open(FILE* f, const char* mode) {
+    // The stream starts where the file is, and ends where it ends.
+    stream.file = f;
+    stream.position = ftello(f);
+    if (stream.position < 0 || fseeko(f, 0, SEEK_END) != 0) return false;
+    stream.end = ftello(f);
+    if (stream.end < 0 || fseeko(f, stream.position, SEEK_SET) != 0) return false;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &messages);
-    tif = TIFFClientOpenExt(kClientName, mode, thandle_t(f), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+    tif = TIFFClientOpenExt(kClientName, mode, thandle_t(&stream), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                             MapProc, UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return tif != nullptr;
@@ -306,6 +335,10 @@ uint32_t LargestTileSide(uint32_t imageSide) {
   return std::max(rounded, kLargestSmallImageTile);
 }
 
+// A block buffer that is not cleared: every byte of it is decoded into before
+// it is read, and the pages a damaged file never reaches cost nothing.
+std::unique_ptr<uint8_t[]> UnclearedBlock(size_t bytes) { return std::unique_ptr<uint8_t[]>(new uint8_t[bytes]); }
+
 bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
   uint32_t tileWidth = 0, tileHeight = 0;
   TIFFGetField(t->tif, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -323,43 +356,70 @@ bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string
              std::to_string(l.height);
     return false;
   }
-  std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+  std::unique_ptr<uint8_t[]> tile = UnclearedBlock(static_cast<size_t>(tileBytes));
   const int planes = l.separate ? int(l.samples) : 1;
   for (int p = 0; p < planes; p++)
     for (uint32_t y = 0; y < l.height; y += tileHeight)
       for (uint32_t x = 0; x < l.width; x += tileWidth) {
         uint32_t index = TIFFComputeTile(t->tif, x, y, 0, uint16_t(p));
-        if (TIFFReadEncodedTile(t->tif, index, tile.data(), tileBytes) != tileBytes) {
+        if (TIFFReadEncodedTile(t->tif, index, tile.get(), tileBytes) != tileBytes) {
           *error = "the pixel data is damaged or cut short: " + t->Why("a tile cannot be read");
           return false;
         }
         uint32_t cols = std::min(tileWidth, l.width - x), rows = std::min(tileHeight, l.height - y);
-        PlaceBlock(l, tile.data(), tileWidth, x, y, cols, rows, l.separate ? p : -1, doc);
+        PlaceBlock(l, tile.get(), tileWidth, x, y, cols, rows, l.separate ? p : -1, doc);
         ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
       }
   return true;
 }
 
-bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
+uint32_t RowsPerStrip(TiffFile* t, const PixelLayout& l) {
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(t->tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  if (rowsPerStrip == 0 || rowsPerStrip > l.height) rowsPerStrip = l.height;
+  return rowsPerStrip == 0 || rowsPerStrip > l.height ? l.height : rowsPerStrip;
+}
+
+bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
+  const uint32_t rowsPerStrip = RowsPerStrip(t, l);
   const size_t rowBytes = size_t(l.width) * (l.separate ? 1 : l.samples) * l.sampleBytes;
-  std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+  // Interleaved strips are decoded straight into the document's rows; a
+  // strip of one plane goes through a buffer and is spread from there.
+  std::unique_ptr<uint8_t[]> strip = l.separate ? UnclearedBlock(rowBytes * rowsPerStrip) : nullptr;
   const int planes = l.separate ? int(l.samples) : 1;
   for (int p = 0; p < planes; p++)
     for (uint32_t y = 0; y < l.height; y += rowsPerStrip) {
       uint32_t rows = std::min(rowsPerStrip, l.height - y);
       tmsize_t want = tmsize_t(rowBytes * rows);
       uint32_t index = TIFFComputeStrip(t->tif, y, uint16_t(p));
-      if (TIFFReadEncodedStrip(t->tif, index, strip.data(), want) != want) {
+      uint8_t* into = strip ? strip.get() : doc->samples.data() + size_t(y) * HostRowBytes(doc);
+      if (TIFFReadEncodedStrip(t->tif, index, into, want) != want) {
         *error = "the pixel data is damaged or cut short: " + t->Why("a strip is short");
         return false;
       }
-      PlaceBlock(l, strip.data(), l.width, 0, y, l.width, rows, l.separate ? p : -1, doc);
+      if (strip) PlaceBlock(l, strip.get(), l.width, 0, y, l.width, rows, p, doc);
       ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
     }
   return true;
+}
+
+// The first row of the first strip or tile, decoded before the image is made:
+// a damaged file whose header claims a huge image is told at once, without the
+// memory its header claims.
+bool FirstRowDecodes(TiffFile* t, const PixelLayout& l, std::string* error) {
+  const size_t samplesPerPixel = l.separate ? 1 : l.samples;
+  uint32_t width = l.width;
+  // A tile size beyond the image is the tile reader's to refuse.
+  if (TIFFIsTiled(t->tif) && (!TIFFGetField(t->tif, TIFFTAG_TILEWIDTH, &width) || width > LargestTileSide(l.width)))
+    return true;
+  const size_t bytes = size_t(width) * samplesPerPixel * l.sampleBytes;
+  if (bytes == 0) return true;  // left to the tile checks
+  std::vector<uint8_t> row(bytes);
+  const tmsize_t want = tmsize_t(bytes);
+  const tmsize_t got = TIFFIsTiled(t->tif) ? TIFFReadEncodedTile(t->tif, 0, row.data(), want)
+                                           : TIFFReadEncodedStrip(t->tif, 0, row.data(), want);
+  if (got == want) return true;
+  *error = "the pixel data is damaged or cut short, already in its first row: " + t->Why("it cannot be decoded");
+  return false;
 }
 
 std::string SampleText(uint16_t bits, uint16_t format) {
@@ -507,12 +567,13 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   }
 
   if (!PixelDataFitsTheFile(&t, f, error)) return false;
+  PixelLayout layout{width, height, samples, size_t(bits / 8), planar == PLANARCONFIG_SEPARATE && samples > 1};
+  if (!FirstRowDecodes(&t, layout, error)) return false;
   const int32_t depth = bits;
   if (!HostInitDocument(doc, int32_t(width), int32_t(height), int16_t(samples), ModeFor(colour, depth), depth)) {
     *error = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     return false;
   }
-  PixelLayout layout{width, height, samples, size_t(bits / 8), planar == PLANARCONFIG_SEPARATE && samples > 1};
   if (!(TIFFIsTiled(t.tif) ? ReadTiles(&t, layout, doc, error) : ReadStrips(&t, layout, doc, error))) return false;
   ToHost(doc, rules);
 

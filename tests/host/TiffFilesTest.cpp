@@ -3,6 +3,7 @@
 // compressions, what extra samples say, the compression an output keeps, and
 // damaged or unsupported files refused with one line.
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cmath>
 
@@ -185,6 +186,15 @@ std::string HandMadeTiff(const std::vector<TiffEntry>& entries, const std::strin
     f += le16(e.tag) + le16(e.type) + le32(1) + (e.type == 3 ? le16(value) + le16(0) : le32(value));
   }
   return f + le32(0) + pixels;
+}
+
+std::string DeflatedZeros(size_t count) {
+  std::vector<uint8_t> zeros(count, 0);
+  uLongf size = compressBound(uLong(count));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(&out[0]), &size, zeros.data(), uLong(count));
+  out.resize(size);
+  return out;
 }
 
 // Greyscale in one strip; claimedBytes is what the directory says it holds.
@@ -542,6 +552,21 @@ TEST(TiffFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
        "the pixel data is damaged or cut short: part 1 of 30000 lies beyond the end of the file"},
       {"tiles far larger than the image", HandMadeTiledGreyTiff(12, 10, 131072, pixels),
        "tiles of 131072 x 131072 pixels for an image of 12 x 10"},
+      // A strip or tile inside the file that cannot give even the first row
+      // of the 32767 x 32767 pixels claimed: told before the image is made.
+      {"a Deflate strip far shorter than its image", HandMadeTiff({{256, 4, 32767},
+                                                                   {257, 4, 32767},
+                                                                   {258, 3, 16},
+                                                                   {259, 3, COMPRESSION_ADOBE_DEFLATE},
+                                                                   {262, 3, PHOTOMETRIC_MINISBLACK},
+                                                                   {273, 4, kAtTheData},
+                                                                   {277, 3, 1},
+                                                                   {278, 4, 32767},
+                                                                   {279, 4, uint32_t(DeflatedZeros(1000).size())}},
+                                                                  DeflatedZeros(1000)),
+       "already in its first row"},
+      {"a Deflate tile far shorter than its image", HandMadeTiledGreyTiff(32767, 32767, 32768, DeflatedZeros(1000)),
+       "already in its first row"},
   };
   for (const Unsupported& u : unsupported) {
     std::string path = dir.file(std::string(u.what) + ".tif");
