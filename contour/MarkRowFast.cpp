@@ -10,7 +10,7 @@
 // loads: the baseline instruction set has no byte shuffle to regroup the
 // interleaved R, G, B samples, so only the AVX2 build vectorises colour rows
 // (and it judges twice as many grey pixels per step).
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang 14 leaves clones of hidden functions unresolved
 #define KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KERNEL_CLONES

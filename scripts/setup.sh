@@ -6,7 +6,8 @@ packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
           libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
           libpng-dev libtiff-dev libjpeg-dev
-          xvfb xdotool x11-utils x11-apps)
+          xvfb xdotool x11-utils x11-apps
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
