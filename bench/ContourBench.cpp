@@ -40,21 +40,27 @@ Boolean NeverCancel() { return false; }
 
 // One image in the image store, its source bytes, and the run around it.
 struct MarkingRig {
-  explicit MarkingRig(int16_t planes) {
+  explicit MarkingRig(int16_t planes, int16_t sampleBytes = 1) {
     record.progressProc = NoProgress;
     record.abortProc = NeverCancel;
     info->filterRecord = &record;
     info->cols = kImageSide;
     info->rows = kImageSide;
     info->storedPlanes = planes;
-    rowBytes = int32_t(kImageSide) * planes;
-    source = TestSamples<uint8_t>(size_t(rowBytes) * kImageSide, planes, 255);
+    rowBytes = int32_t(kImageSide) * planes * sampleBytes;
+    if (sampleBytes == 1) {
+      source = TestSamples<uint8_t>(size_t(rowBytes) * kImageSide, planes, 255);
+    } else {
+      std::vector<uint16_t> deep = TestSamples<uint16_t>(size_t(rowBytes / 2) * kImageSide, planes, 32768);
+      source.resize(deep.size() * 2);
+      memcpy(source.data(), deep.data(), source.size());
+    }
     settings = _AllocateSPBlock(22);
     InitializeSPSettings(settings, FourCC('T', 'c', 'n', 't'), 0, 0);
     for (int32_t i = 0; i < kContourLevelCount; i++) {
       AddSPInputSettingLong(settings, FourCC('C', 't', 'r', char('1' + i)), i, 255, kLevels8[i]);
     }
-    error = MakeImage(kImageSide, kImageSide, planes, &image);
+    error = MakeImage(kImageSide, kImageSide, int16_t(planes * sampleBytes), &image);
   }
   ~MarkingRig() {
     if (image) TossImage(image);
@@ -89,10 +95,28 @@ void BM_MarkImage8(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.source.size()));
 }
 
+void BM_MarkImage16(benchmark::State& state) {
+  MarkingRig rig(int16_t(state.range(0)), 2);
+  if (rig.error != 0) {
+    state.SkipWithError("the image store refused the image");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.Refill();
+    state.ResumeTiming();
+    int32_t result = ProcessImage16_48(rig.image, rig.info.get(), nullptr, rig.settings, 1);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.source.size()));
+}
+
 // What the marking run moves, read once and written once, at memory speed.
-void BM_CopyImage8(benchmark::State& state) {
+// The second argument is the bytes per sample.
+void BM_CopyImage(benchmark::State& state) {
   const int32_t planes = int32_t(state.range(0));
-  const std::vector<uint8_t> source = TestSamples<uint8_t>(size_t(kImageSide) * kImageSide * planes, planes, 255);
+  const std::vector<uint8_t> source =
+      TestSamples<uint8_t>(size_t(kImageSide) * kImageSide * planes * size_t(state.range(1)), planes, 255);
   std::vector<uint8_t> copy(source.size());
   for (auto _ : state) {
     memcpy(copy.data(), source.data(), source.size());
@@ -171,7 +195,15 @@ void BM_MarkRowFast16(benchmark::State& state) {
 
 // The argument is the plane count: 1 for greyscale, 3 for RGB.
 BENCHMARK(BM_MarkImage8)->ArgName("planes")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyImage8)->ArgName("planes")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MarkImage16)->ArgName("planes")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyImage)
+    ->ArgNames({"planes", "bytes"})
+    ->Args({1, 1})
+    ->Args({3, 1})
+    ->Args({1, 2})
+    ->Args({3, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MarkRowPlain8)->ArgName("planes")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MarkRowFast8)->ArgName("planes")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MarkRowPlain16)->ArgName("planes")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);

@@ -6,12 +6,14 @@
 #include "contour/Contour.h"
 #include "contour/MarkRow.h"
 
-// On x86-64 each entry point is also built for AVX2, chosen when the module
-// loads: the baseline instruction set has no byte shuffle to regroup the
-// interleaved R, G, B samples, so only the AVX2 build vectorises colour rows
-// (and it judges twice as many grey pixels per step).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang 14 leaves clones of hidden functions unresolved
-#define KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+// On x86-64 each entry point is also built for AVX2 and for AVX-512 (the
+// x86-64-v4 level), the best one chosen when the module loads: the baseline
+// instruction set has no byte shuffle to regroup the interleaved R, G, B
+// samples, so only the wider builds vectorise colour rows, and each judges
+// twice as many grey pixels per step as the one below it.
+// (GCC only: clang 14 leaves the clones of hidden functions unresolved.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define KERNEL_CLONES
 #endif

@@ -108,6 +108,10 @@ struct HostRunOptions {
   // failed or cancelled run may leave some rows of the result in them. For a
   // caller that drops the document after a failure, as the command line does.
   bool resultInPlace = false;
+  // true: the selection still goes to the filter as its mask, but the result
+  // is taken unblended, for a host that applies the selection itself (GIMP
+  // merges a filter's result through its own selection).
+  bool callerBlendsSelection = false;
 };
 
 // What the host saw of a run.
@@ -143,7 +147,8 @@ OSErr HostExchangeRows(HostSession* session);
 const HostRunCounts* HostSessionCounts(const HostSession* session);
 // Hands the working copy to the document (the host does this after a run that
 // returned 0). With a selection, each sample is blended between the
-// document's own and the filtered one by the selection byte / 255.
+// document's own and the filtered one by the selection byte / 255, unless
+// the options leave that to the caller.
 void HostTakeResult(HostSession* session, HostDocument* doc);
 // Releases the session and the parameters handle the filter left in it.
 void HostCloseSession(HostSession* session);

@@ -1,6 +1,9 @@
-// Private to color/: how a converted value becomes a sample. Every value is
-// clamped before it is truncated, so no out-of-range or NaN value ever reaches
-// an integer conversion.
+// Private to color/: how a converted value becomes a sample, and the steps of
+// the formulas that the plain routines (ColorLabPlain.cpp, ColorCMYKPlain.cpp)
+// run pixel by pixel and the table-driven ones (ColorLab.cpp, ColorCMYK.cpp)
+// build their tables from, so that both give the same samples bit for bit.
+// Every value is clamped before it is truncated, so no out-of-range or NaN
+// value ever reaches an integer conversion.
 #pragma once
 
 #include <cstdint>
@@ -24,4 +27,67 @@ inline uint16_t Clamp16(double v) {
   return static_cast<uint16_t>(v);
 }
 
+// Lab's a and b centres, and the lightness scales of the two curves.
+constexpr double kCentre8 = 128.0;
+constexpr double kCentre16 = 16384.0;
+constexpr double kLabScale8 = 0.21190331370015586;
+constexpr double kLabScale16 = 0.054410153680922994;
+constexpr double kRGBScale8 = 3.032;
+constexpr double kRGBScale16 = 8.0002901;
+
+struct Triple {
+  float x, y, z;
+};
+
+// The cheap steps are inline, so that the routines' loops take them in.
+constexpr double kAScale = 3.0;
+constexpr double kBScale = 1.2;
+constexpr double kThird = 0.3333333333333333;
+constexpr double kTwoThirds = 0.6666666666666666;
+constexpr double kRound = 0.5;
+// Deliberately not 1/3 and 5/6: these factors fix the a and b of the output.
+constexpr double kAFactor = 0.33333;
+constexpr double kBFactor = 0.83333;
+
+// Lab to RGB: the lightness Y of L, the a and b terms, and their sum.
+float LabLightness(double L, double scale);
+inline float LabA(double a, double centre) { return float((a - centre) * kAScale); }
+inline float LabB(double b, double centre) { return float((b - centre) * kBScale); }
+inline Triple LabCombine(float Y, float A, float B) {
+  float R = float(double(A) * 0.5 + Y + B * kThird + kRound);
+  float G = float(double(A) * -0.5 + Y + B * kThird + kRound);
+  float Bl = float(Y + B * -kTwoThirds + kRound);
+  return {R, G, Bl};
+}
+
+// RGB to Lab: L depends on R + G + B alone, a on R - G, b on R + G - 2B.
+float RGBLightness(float R, float G, float B, double scale);
+inline float RGBLabA(float R, float G, double centre) {
+  return float(double(float(double(R) - G)) * kAFactor + centre);
+}
+inline float RGBLabB(float R, float G, float B, double centre) {
+  float s = float(double(R) + G);
+  return float((double(s) * 0.5 - B) * kBFactor + centre);
+}
+
+// 8-bit CMYK to RGB: one ink sample X over the black sample K, on 0..255.
+float CMYKInk8(uint8_t X, uint8_t K);
+// The colour correction of the three inks, to the stored R, G, B.
+void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb);
+
+// 8-bit RGB to CMYK: the black share of a pixel depends only on its largest
+// sample; each ink on its own sample and that largest one.
+uint8_t BlackOfLargest8(uint8_t largest);
+uint8_t CyanOf8(uint8_t R, uint8_t largest);
+uint8_t InkOf8(uint8_t X, uint8_t largest);  // magenta from G, yellow from B
+
 }  // namespace colorstore
+
+// The formulas pixel by pixel, the reference the routines of
+// ColorConversion.h are checked against; same arguments and results.
+void _ConvertLAB8toRGB24Plain(uint8_t* samples, int32_t count);
+void _ConvertLAB16toRGB48Plain(uint16_t* samples, int32_t count);
+void _ConvertRGB24toLAB8Plain(uint8_t* samples, int32_t count);
+void _ConvertRGB48toLAB16Plain(uint16_t* samples, int32_t count);
+void _ConvertCMYK8toRGB24Plain(uint8_t* samples, int32_t count);
+void _ConvertRGB24toCMYK8Plain(uint8_t* samples, int32_t count);

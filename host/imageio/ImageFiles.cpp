@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -170,12 +171,15 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
     *error = path + ": is a folder, not an image file";
     return false;
   }
+  // The buffer outlives the stream it serves: it is made first.
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStdioBufferBytes]);
   FileCloser in{std::fopen(path.c_str(), "rb")};
   if (!in.file) {
     *error = path + ": cannot be opened: " + std::strerror(errno);
     return false;
   }
-  std::setvbuf(in.file, nullptr, _IOFBF, kStdioBufferBytes);
+  // stdio takes a size only with a buffer of the caller's.
+  if (buffer) std::setvbuf(in.file, buffer.get(), _IOFBF, kStdioBufferBytes);
   bool ok;
   std::vector<std::string> found;
   try {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "host/imageio/Codec.h"
@@ -56,6 +57,7 @@ bool IsNoSpace(int err) { return err == ENOSPC || err == EDQUOT; }
 bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const std::string& ext, const std::string& path,
                             const HostDocument& doc, std::string* error) {
   Descriptor d{fd, 0};
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kOutputBufferBytes]);
   FILE* out = fopencookie(&d, "w+", cookie_io_functions_t{ReadSome, WriteSome, SeekTo, CloseNothing});
   std::string why;
   bool ok = false;
@@ -63,7 +65,8 @@ bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const std::string& 
     why = std::string("cannot write: ") + std::strerror(errno);
   } else {
     // Large writes: one system call a megabyte rather than a few kilobytes.
-    std::setvbuf(out, nullptr, _IOFBF, kOutputBufferBytes);
+    // stdio takes a size only together with a buffer.
+    if (buffer) std::setvbuf(out, buffer.get(), _IOFBF, kOutputBufferBytes);
     try {
       ok = codec->write(out, doc, ext, &why);
     } catch (const std::bad_alloc&) {

@@ -52,41 +52,69 @@ int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
 
 int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// libtiff reads and writes through the host's FILE.
-FILE* Stream(thandle_t h) { return static_cast<FILE*>(h); }
+// libtiff reads and writes through the host's FILE. The stream's position
+// and end are kept here, so that a seek to where the stream already is (as
+// libtiff does before every strip it appends) costs nothing: no flush of the
+// buffer, no system call.
+struct TiffStream {
+  FILE* file;
+  off_t position;
+  off_t end;
+};
+TiffStream* Stream(thandle_t h) { return static_cast<TiffStream*>(h); }
 tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) {
-  return tmsize_t(std::fread(buffer, 1, size_t(n), Stream(h)));
+  TiffStream* s = Stream(h);
+  size_t got = std::fread(buffer, 1, size_t(n), s->file);
+  s->position += off_t(got);
+  return tmsize_t(got);
 }
 tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t n) {
-  return tmsize_t(std::fwrite(buffer, 1, size_t(n), Stream(h)));
+  TiffStream* s = Stream(h);
+  size_t put = std::fwrite(buffer, 1, size_t(n), s->file);
+  s->position += off_t(put);
+  if (s->position > s->end) s->end = s->position;
+  return tmsize_t(put);
 }
 toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
-  if (fseeko(Stream(h), off_t(offset), whence) != 0) return toff_t(-1);
-  return toff_t(ftello(Stream(h)));
+  TiffStream* s = Stream(h);
+  off_t target;
+  switch (whence) {
+    case SEEK_SET: target = off_t(offset); break;
+    case SEEK_CUR: target = s->position + off_t(offset); break;
+    case SEEK_END: target = s->end + off_t(offset); break;
+    default: return toff_t(-1);
+  }
+  if (target < 0) return toff_t(-1);
+  if (target != s->position) {
+    if (fseeko(s->file, target, SEEK_SET) != 0) return toff_t(-1);
+    s->position = target;
+  }
+  return toff_t(target);
 }
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t h) {
-  off_t here = ftello(Stream(h));
-  fseeko(Stream(h), 0, SEEK_END);
-  off_t end = ftello(Stream(h));
-  fseeko(Stream(h), here, SEEK_SET);
-  return toff_t(end);
-}
+toff_t SizeProc(thandle_t h) { return toff_t(Stream(h)->end); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 struct TiffFile {
   TIFF* tif = nullptr;
   TiffMessages messages;
+  TiffStream stream{};
   ~TiffFile() {
     if (tif) TIFFClose(tif);
   }
   bool Open(FILE* f, const char* mode) {
+    // The stream starts where the file is, and ends where it ends.
+    stream.file = f;
+    stream.position = ftello(f);
+    if (stream.position < 0 || fseeko(f, 0, SEEK_END) != 0) return false;
+    stream.end = ftello(f);
+    if (stream.end < 0 || fseeko(f, stream.position, SEEK_SET) != 0) return false;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &messages);
-    tif = TIFFClientOpenExt(kClientName, mode, thandle_t(f), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+    tif = TIFFClientOpenExt(kClientName, mode, thandle_t(&stream), ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                             MapProc, UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return tif != nullptr;
@@ -123,61 +151,128 @@ bool TakesPredictor(uint16_t c) {
          c == COMPRESSION_LZMA || c == COMPRESSION_ZSTD;
 }
 
+// What turns round between the file and the host is one XOR per sample:
+// inverting an n-bit sample (min-is-white greyscale, 8-bit CMYK ink) is XOR
+// with all ones, and moving Lab's signed a and b to the host's centred ones
+// is XOR with the top bit. The masks of one row, sample by sample, so that
+// a row is turned with one pass and no test per sample.
+template <typename Sample>
+std::vector<Sample> RowMasks(const HostDocument& doc, const SampleRules& r) {
+  const size_t planes = size_t(doc.planes);
+  const Sample all = Sample(~Sample(0)), top = Sample(Sample(1) << (8 * sizeof(Sample) - 1));
+  std::vector<Sample> pixel(planes, 0);
+  for (size_t p = 0; p < planes && !r.multichannel; p++) {
+    if (p >= size_t(r.colourPlanes)) break;
+    // 16-bit CMYK keeps the file's ink amounts: the host holds 0 for no ink.
+    if (r.minIsWhite || (r.cmyk && sizeof(Sample) == 1)) pixel[p] = all;
+    else if (r.cieLab && p > 0) pixel[p] = top;
+  }
+  std::vector<Sample> row(size_t(doc.width) * planes);
+  for (size_t i = 0; i < row.size(); i++) row[i] = pixel[i % planes];
+  return row;
+}
+
+template <typename Sample>
+bool AnyMask(const std::vector<Sample>& masks) {
+  for (Sample m : masks)
+    if (m) return true;
+  return false;
+}
+
+// The colour samples a min-is-white float file holds as 1 - v.
+std::vector<bool> FloatInverted(const HostDocument& doc, const SampleRules& r) {
+  std::vector<bool> inverted(size_t(doc.planes), false);
+  for (size_t p = 0; p < inverted.size() && p < size_t(r.colourPlanes); p++)
+    inverted[p] = !r.multichannel && r.minIsWhite;
+  return inverted;
+}
+
+void InvertFloats(uint8_t* row, size_t width, const std::vector<bool>& inverted) {
+  const size_t planes = inverted.size();
+  for (size_t x = 0; x < width; x++)
+    for (size_t p = 0; p < planes; p++) {
+      if (!inverted[p]) continue;
+      float v;
+      std::memcpy(&v, row + 4 * (x * planes + p), 4);
+      v = 1.0f - v;
+      std::memcpy(row + 4 * (x * planes + p), &v, 4);
+    }
+}
+
 // Turns the file's samples, as libtiff hands them in the machine's byte
 // order, into the host's, in place.
 void ToHost(HostDocument* doc, const SampleRules& r) {
-  const size_t planes = size_t(doc->planes);
-  const size_t count = size_t(doc->width) * size_t(doc->height) * planes;
+  const size_t rowBytes = HostRowBytes(doc);
+  const size_t rowSamples = size_t(doc->width) * size_t(doc->planes);
   uint8_t* s = doc->samples.data();
-  for (size_t i = 0; i < count; i++) {
-    const size_t plane = i % planes;
-    const bool colour = !r.multichannel && plane < size_t(r.colourPlanes);
-    if (doc->depth == 8) {
-      if (colour && (r.minIsWhite || r.cmyk)) s[i] = uint8_t(255 - s[i]);
-      else if (colour && r.cieLab && plane > 0) s[i] ^= 0x80;
-    } else if (doc->depth == 16) {
-      uint16_t v;
-      std::memcpy(&v, s + 2 * i, 2);
-      if (colour && r.minIsWhite) v = uint16_t(kFileFull16 - v);
-      else if (colour && r.cieLab && plane > 0) v ^= 0x8000;
-      v = HostSampleFromFile16Kept(v, doc, i);
-      std::memcpy(s + 2 * i, &v, 2);
-    } else if (colour && r.minIsWhite) {
-      float v;
-      std::memcpy(&v, s + 4 * i, 4);
-      v = 1.0f - v;
-      std::memcpy(s + 4 * i, &v, 4);
+  if (doc->depth == 8) {
+    const std::vector<uint8_t> masks = RowMasks<uint8_t>(*doc, r);
+    if (!AnyMask(masks)) return;
+    for (int32_t y = 0; y < doc->height; y++) {
+      uint8_t* row = s + size_t(y) * rowBytes;
+      for (size_t i = 0; i < rowSamples; i++) row[i] ^= masks[i];
     }
+  } else if (doc->depth == 16) {
+    const std::vector<uint16_t> masks = RowMasks<uint16_t>(*doc, r);
+    std::vector<uint16_t> row(rowSamples);
+    for (int32_t y = 0; y < doc->height; y++) {
+      uint8_t* at = s + size_t(y) * rowBytes;
+      const size_t first = size_t(y) * rowSamples;
+      std::memcpy(row.data(), at, rowBytes);
+      for (size_t i = 0; i < rowSamples; i++)
+        row[i] = HostSampleFromFile16Kept(uint16_t(row[i] ^ masks[i]), doc, first + i);
+      std::memcpy(at, row.data(), rowBytes);
+    }
+  } else {
+    const std::vector<bool> inverted = FloatInverted(*doc, r);
+    if (std::find(inverted.begin(), inverted.end(), true) == inverted.end()) return;
+    for (int32_t y = 0; y < doc->height; y++) InvertFloats(s + size_t(y) * rowBytes, size_t(doc->width), inverted);
   }
 }
 
-// One row of the document in the file's form, the way back from ToHost.
-void ToFile(const HostDocument& doc, const SampleRules& r, int32_t y, uint8_t* row) {
-  const size_t planes = size_t(doc.planes);
-  const size_t count = size_t(doc.width) * planes;
-  std::memcpy(row, doc.samples.data() + size_t(y) * HostRowBytes(&doc), HostRowBytes(&doc));
-  const size_t first = size_t(y) * count;
-  for (size_t i = 0; i < count; i++) {
-    const size_t plane = i % planes;
-    const bool colour = !r.multichannel && plane < size_t(r.colourPlanes);
-    if (doc.depth == 8) {
-      if (colour && (r.minIsWhite || r.cmyk)) row[i] = uint8_t(255 - row[i]);
-      else if (colour && r.cieLab && plane > 0) row[i] ^= 0x80;
-    } else if (doc.depth == 16) {
-      uint16_t v;
-      std::memcpy(&v, row + 2 * i, 2);
-      v = FileSampleFromHost16Kept(v, doc, first + i);
-      if (colour && r.minIsWhite) v = uint16_t(kFileFull16 - v);
-      else if (colour && r.cieLab && plane > 0) v ^= 0x8000;
-      std::memcpy(row + 2 * i, &v, 2);
-    } else if (colour && r.minIsWhite) {
-      float v;
-      std::memcpy(&v, row + 4 * i, 4);
-      v = 1.0f - v;
-      std::memcpy(row + 4 * i, &v, 4);
+// Turns the document's rows into the file's form, the way back from ToHost;
+// made once for a write, so its masks are worked out once.
+class FileRows {
+ public:
+  FileRows(const HostDocument& doc, const SampleRules& r)
+      : doc_(doc), masks8_(doc.depth == 8 ? RowMasks<uint8_t>(doc, r) : std::vector<uint8_t>()),
+        masks16_(doc.depth == 16 ? RowMasks<uint16_t>(doc, r) : std::vector<uint16_t>()),
+        inverted_(FloatInverted(doc, r)), any8_(AnyMask(masks8_)),
+        anyFloat_(std::find(inverted_.begin(), inverted_.end(), true) != inverted_.end()),
+        rowSamples_(size_t(doc.width) * size_t(doc.planes)) {}
+
+  // Row y of the document in the file's form, in row (HostRowBytes long).
+  void Fill(int32_t y, uint8_t* row) const {
+    const size_t rowBytes = HostRowBytes(&doc_);
+    const uint8_t* from = doc_.samples.data() + size_t(y) * rowBytes;
+    if (doc_.depth == 8) {
+      if (!any8_) {
+        std::memcpy(row, from, rowBytes);
+        return;
+      }
+      for (size_t i = 0; i < rowSamples_; i++) row[i] = uint8_t(from[i] ^ masks8_[i]);
+    } else if (doc_.depth == 16) {
+      for (size_t i = 0; i < rowSamples_; i++) {
+        uint16_t v;
+        std::memcpy(&v, from + 2 * i, 2);
+        v = uint16_t(FileSampleFromHost16Kept(v, doc_, size_t(y) * rowSamples_ + i) ^ masks16_[i]);
+        std::memcpy(row + 2 * i, &v, 2);
+      }
+    } else {
+      std::memcpy(row, from, rowBytes);
+      if (anyFloat_) InvertFloats(row, size_t(doc_.width), inverted_);
     }
   }
-}
+
+ private:
+  const HostDocument& doc_;
+  const std::vector<uint8_t> masks8_;
+  const std::vector<uint16_t> masks16_;
+  const std::vector<bool> inverted_;
+  const bool any8_;
+  const bool anyFloat_;
+  const size_t rowSamples_;
+};
 
 // The file's pixel layout, for copying strips and tiles into the document.
 struct PixelLayout {
@@ -583,8 +678,9 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
   SampleRules rules{HostColorPlanes(&doc), photometric == PHOTOMETRIC_MINISWHITE && colour == kColourGrey,
                     colour == kColourCMYK, photometric == PHOTOMETRIC_CIELAB, colour == kColourMultichannel};
   std::vector<uint8_t> row(HostRowBytes(&doc));
+  const FileRows fileRows(doc, rules);
   for (int32_t y = 0; y < doc.height; y++) {
-    ToFile(doc, rules, y, row.data());
+    fileRows.Fill(y, row.data());
     if (TIFFWriteScanline(t.tif, row.data(), uint32_t(y), 0) < 0) {
       *error = "writing failed: " + t.Why("a row cannot be written");
       return false;

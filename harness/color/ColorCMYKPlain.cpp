@@ -1,0 +1,185 @@
+// CMYK to RGB and back by the formulas themselves, in place, changing the
+// pixel size between 4 and 3 samples: the 16-bit routines, the 8-bit plain
+// ones that the table-driven routines (ColorCMYK.cpp) are checked against,
+// and the steps those tables are built from. 8-bit CMYK holds 255 for no ink
+// and carries a colour correction; 16-bit CMYK holds 0 for no ink and has
+// none. Single and double precision are mixed step by step on purpose: the
+// stored results depend on it.
+#include "harness/color/ColorConversion.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "harness/color/ColorPrivate.h"
+
+namespace {
+
+using colorstore::Clamp16;
+using colorstore::Clamp8;
+
+constexpr double kInv255 = 0.00392156862745098;
+constexpr float kInv255f = 0.003921569f;
+constexpr float kInv32768f = 0.000030517578125f;
+constexpr double kInv32768 = 0.000030517578125;
+// Every pixel carries a trace of black, so even no ink comes out slightly
+// darker than full intensity.
+constexpr double kBlackOffset8 = 0.0001;
+constexpr double kBlackOffset16 = 0.001;
+
+// The 8-bit way in raises red and lowers blue, then pulls every channel
+// towards the pixel's mean by its own share.
+constexpr double kRedGain = 1.15;
+constexpr double kBlueGain = 0.85;
+constexpr float kMeanThird = 0.33333334f;
+constexpr double kRedKeep = 0.8, kRedPull = 0.2;
+constexpr double kGreenKeep = 0.6, kGreenPull = 0.4;
+constexpr double kBlueKeep = 0.8, kBluePull = 0.2;
+
+// The 8-bit way out takes 40/43 of the common ink as black and keeps 10/11
+// of the cyan.
+constexpr double kBlackShare = 0.9302325581395349;
+constexpr double kCyanKeep = 0.9090909090909091;
+
+// One ink laid over black k, with w = 1 - k: the combined ink, on 0..full.
+float InkOverBlack(float ink, float w, float k, float full) {
+  float t = ink * w + k;
+  return t < 1.0f ? t * full : full;
+}
+
+}  // namespace
+
+namespace colorstore {
+
+float CMYKInk8(uint8_t X, uint8_t K) {
+  float x = float((255 - X) * kInv255);
+  float k = float((255 - K) * kInv255 + kBlackOffset8);
+  float w = float(1.0 - k);
+  return InkOverBlack(x, w, k, 255.0f);
+}
+
+void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb) {
+  float r0 = float(double(float(255.0 - vc)) * kRedGain);
+  float g0 = float(255.0 - vm);
+  float b0 = float(double(float(255.0 - vy)) * kBlueGain);
+  float mean = ((g0 + r0) + b0) * kMeanThird;
+  rgb[0] = Clamp8(float(r0 * kRedKeep + mean * kRedPull));
+  rgb[1] = Clamp8(float(g0 * kGreenKeep + mean * kGreenPull));
+  rgb[2] = Clamp8(float(b0 * kBlueKeep + mean * kBluePull));
+}
+
+namespace {
+
+// The ink amount of a sample, and the black a pixel takes from its smallest
+// ink amount, which is that of its largest sample.
+float InkAmount8(uint8_t v) { return (255.0f - v) * kInv255f; }
+float BlackShare8(uint8_t largest) { return float(InkAmount8(largest) * kBlackShare + kBlackOffset8); }
+
+}  // namespace
+
+uint8_t BlackOfLargest8(uint8_t largest) { return Clamp8((1.0f - BlackShare8(largest)) * 255.0f); }
+
+uint8_t InkOf8(uint8_t X, uint8_t largest) {
+  float k = BlackShare8(largest);
+  float inv = 1.0f / (1.0f - k);
+  return Clamp8((1.0f - (InkAmount8(X) - k) * inv) * 255.0f);
+}
+
+uint8_t CyanOf8(uint8_t R, uint8_t largest) {
+  float k = BlackShare8(largest);
+  float inv = 1.0f / (1.0f - k);
+  return Clamp8(float(double((1.0f - (InkAmount8(R) - k) * inv) * 255.0f) * kCyanKeep));
+}
+
+}  // namespace colorstore
+
+// Forwards: pixel i is read at 4i and written at 3i, never past 4i + 2, so
+// no sample still to be read is overwritten; the pixel is read whole first
+// because its own samples overlap for the first pixels.
+void _ConvertCMYK8toRGB24Plain(uint8_t* samples, int32_t count) {
+  const uint8_t* in = samples;
+  uint8_t* out = samples;
+  for (int32_t i = 0; i < count; i++, in += 4, out += 3) {
+    float c = float((255 - in[0]) * kInv255);
+    float m = float((255 - in[1]) * kInv255);
+    float y = float((255 - in[2]) * kInv255);
+    float k = float((255 - in[3]) * kInv255 + kBlackOffset8);
+    float w = float(1.0 - k);
+    float vc = InkOverBlack(c, w, k, 255.0f);
+    float vm = InkOverBlack(m, w, k, 255.0f);
+    float vy = InkOverBlack(y, w, k, 255.0f);
+    float r0 = float(double(float(255.0 - vc)) * kRedGain);
+    float g0 = float(255.0 - vm);
+    float b0 = float(double(float(255.0 - vy)) * kBlueGain);
+    float mean = ((g0 + r0) + b0) * kMeanThird;
+    float r = float(r0 * kRedKeep + mean * kRedPull);
+    float g = float(g0 * kGreenKeep + mean * kGreenPull);
+    float b = float(b0 * kBlueKeep + mean * kBluePull);
+    out[0] = Clamp8(r);
+    out[1] = Clamp8(g);
+    out[2] = Clamp8(b);
+  }
+}
+
+void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
+  const uint16_t* in = samples;
+  uint16_t* out = samples;
+  for (int32_t i = 0; i < count; i++, in += 4, out += 3) {
+    float c = in[0] * kInv32768f;
+    float m = in[1] * kInv32768f;
+    float y = in[2] * kInv32768f;
+    float k = float(in[3] * kInv32768 + kBlackOffset16);
+    float w = float(1.0 - k);
+    float vc = InkOverBlack(c, w, k, 32768.0f);
+    float vm = InkOverBlack(m, w, k, 32768.0f);
+    float vy = InkOverBlack(y, w, k, 32768.0f);
+    // The last step is single precision like the rest: 32768 - V in double
+    // would keep bits that the float result drops.
+    out[0] = Clamp16(32768.0f - vc);
+    out[1] = Clamp16(32768.0f - vm);
+    out[2] = Clamp16(32768.0f - vy);
+  }
+}
+
+// Backwards: pixel i is read at 3i and written at 4i, and every pixel before
+// it ends below 3i, so walking from the last pixel overwrites nothing unread.
+void _ConvertRGB24toCMYK8Plain(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;  // count - 1 must not overflow
+  for (int32_t i = count - 1; i >= 0; i--) {
+    const uint8_t* in = samples + 3 * ptrdiff_t(i);
+    uint8_t* out = samples + 4 * ptrdiff_t(i);
+    float c = (255.0f - in[0]) * kInv255f;
+    float m = (255.0f - in[1]) * kInv255f;
+    float y = (255.0f - in[2]) * kInv255f;
+    float k = float(std::min({c, m, y}) * kBlackShare + kBlackOffset8);
+    float w = 1.0f - k;
+    float inv = 1.0f / w;
+    float kOut = w * 255.0f;
+    float mOut = (1.0f - (m - k) * inv) * 255.0f;
+    float yOut = (1.0f - (y - k) * inv) * 255.0f;
+    float cOut = float(double((1.0f - (c - k) * inv) * 255.0f) * kCyanKeep);
+    out[0] = Clamp8(cOut);
+    out[1] = Clamp8(mOut);
+    out[2] = Clamp8(yOut);
+    out[3] = Clamp8(kOut);
+  }
+}
+
+// Near black the common ink passes 1 and 1 - k turns slightly negative; the
+// quotient stays finite (1 - k is never 0 for a 16-bit sample) and the
+// clamps give full ink in every plane.
+void _ConvertRGB48toCMYK16(uint16_t* samples, int32_t count) {
+  if (count <= 0) return;  // count - 1 must not overflow
+  for (int32_t i = count - 1; i >= 0; i--) {
+    const uint16_t* in = samples + 3 * ptrdiff_t(i);
+    uint16_t* out = samples + 4 * ptrdiff_t(i);
+    float c = (32768.0f - in[0]) * kInv32768f;
+    float m = (32768.0f - in[1]) * kInv32768f;
+    float y = (32768.0f - in[2]) * kInv32768f;
+    float k = float(std::min({c, m, y}) + kBlackOffset16);
+    float inv = 1.0f / (1.0f - k);
+    out[0] = Clamp16((c - k) * inv * 32768.0f);
+    out[1] = Clamp16((m - k) * inv * 32768.0f);
+    out[2] = Clamp16((y - k) * inv * 32768.0f);
+    out[3] = Clamp16(k * 32768.0f);
+  }
+}
