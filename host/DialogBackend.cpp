@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/Host.h"
 #include "toolbox/gui/Display.h"
 #include "toolbox/gui/Events.h"
 
@@ -61,7 +62,14 @@ void HostEventScriptReport(const std::string& eventsPath, std::string* warning, 
 
 void HostProcessDialogEvent(void* event) {
   auto* e = static_cast<EventRecord*>(event);
-  if (!e || e->what != updateEvt) return;
+  if (!e) return;
+  // Ctrl-C in the terminal answers the dialog as its cancel key would; the
+  // hook sees the dialog's idle moments, when nothing else waits.
+  if (e->what == nullEvent && HostInterrupted()) {
+    PostEvent(keyDown, uint32_t(kEscapeCharCode) | uint32_t(kEscapeKeyCode) << 8);
+    return;
+  }
+  if (e->what != updateEvt) return;
   WindowRef window = reinterpret_cast<WindowRef>(e->message);
   BeginUpdate(window);
   EndUpdate(window);

@@ -28,4 +28,5 @@ void HostEventScriptReport(const std::string& eventsPath, std::string* warning, 
 // The FilterRecord's processEvent: the events of the host's own windows
 // while the dialog is open. The host's windows keep their pixels, so an
 // update needs no redrawing; it is acknowledged so that it does not come back.
+// After Ctrl-C an idle moment of the dialog gets the cancel key.
 void HostProcessDialogEvent(void* event);

@@ -25,6 +25,17 @@ struct HostFileTraits {
   uint16_t predictor = 0;    // TIFF differencing predictor; 0: none
   int32_t photometric = -1;  // TIFF colour model of a min-is-white or multichannel file; -1: none
   bool iccLab = false;       // TIFF Lab in the ICC encoding rather than CIELab
+  std::string type;          // the type the file was read as, by its first extension (".png"); "" for none
+};
+
+// What a file says of the picture beside its samples, carried to an output
+// type that holds it.
+struct HostMetadata {
+  double xDpi = 0;  // pixels per inch; 0 when the file says none
+  double yDpi = 0;
+  std::vector<uint8_t> icc;   // the ICC profile as stored
+  std::vector<uint8_t> exif;  // Exif as its TIFF-structured block ("MM\0*" or "II*\0"), without JPEG's "Exif\0\0"
+  uint16_t orientation = 0;   // TIFF's orientation tag, 1 to 8; 0 when the file has none
 };
 
 // An image as the host holds it: rows top to bottom, samples interleaved by
@@ -45,6 +56,13 @@ struct HostDocument {
   // plane in front of the extra planes, so that it whitens no pixel.
   std::vector<HostExtraKind> extraKinds;
   HostFileTraits fileTraits;
+  HostMetadata metadata;
+  // For 16-bit samples read from a 0..65535 file, one bit a sample (sample i
+  // at bit i % 8 of byte i / 8): most host values stand for two file samples,
+  // and a set bit says the file held the one the writer would not choose. So
+  // a sample that comes back unchanged is written back bit for bit. Empty
+  // when the file's samples were not kept.
+  std::vector<uint8_t> fileSampleBits;
 };
 
 // The largest width or height: the filter rectangle is held in 16 bits.
@@ -59,6 +77,10 @@ size_t HostRowBytes(const HostDocument* doc);
 // refused or a dimension is out of range.
 bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
                       int32_t depth);
+// A cap on the samples' bytes of any document (unlimited unless set): a larger
+// one is refused as memory would be. The fuzz targets set it, so that a file
+// that validly describes a huge image does not stand for a fault.
+void HostSetDocumentLimit(uint64_t bytes);
 // The same without the samples, for a reader that adds them row by row as it
 // decodes, so that a damaged file never costs the memory its header claims.
 bool HostShapeDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
@@ -98,6 +120,10 @@ struct HostRunOptions {
   // failed or cancelled run may leave some rows of the result in them. For a
   // caller that drops the document after a failure, as the command line does.
   bool resultInPlace = false;
+  // true: the selection still goes to the filter as its mask, but the result
+  // is taken unblended, for a host that applies the selection itself (GIMP
+  // merges a filter's result through its own selection).
+  bool callerBlendsSelection = false;
 };
 
 // What the host saw of a run.
@@ -133,17 +159,24 @@ OSErr HostExchangeRows(HostSession* session);
 const HostRunCounts* HostSessionCounts(const HostSession* session);
 // Hands the working copy to the document (the host does this after a run that
 // returned 0). With a selection, each sample is blended between the
-// document's own and the filtered one by the selection byte / 255.
+// document's own and the filtered one by the selection byte / 255, unless
+// the options leave that to the caller.
 void HostTakeResult(HostSession* session, HostDocument* doc);
 // Releases the session and the parameters handle the filter left in it.
 void HostCloseSession(HostSession* session);
 
-// Ctrl-C handling. While installed, SIGINT only sets a flag, which abortProc
-// and advanceState report as a cancel. Installs nest; the outermost install
-// clears the flag and the last removal restores the previous handler.
+// Ctrl-C handling. While installed, SIGINT, SIGTERM and SIGHUP only set a
+// flag, which abortProc and advanceState report as a cancel. Installs nest;
+// the outermost install clears the flag and the last removal restores the
+// previous handlers.
 void HostInstallInterruptHandler(void);
 void HostRemoveInterruptHandler(void);
 bool HostInterrupted(void);
+// The first of those signals that arrived, 0 for none.
+int HostInterruptSignal(void);
+// While true, one of them ends a blocked system call (EINTR) instead of
+// letting it go on: for reading input from a pipe that may never be written.
+void HostInterruptsEndBlockedCalls(bool end);
 
 // "-108 (memory full)"; a code without a known meaning is given as a number.
 std::string HostResultText(OSErr code);

@@ -110,7 +110,7 @@ void HostTakeResult(HostSession* session, HostDocument* doc) {
     return;
   }
   if (session->opaquePlane) HostDropOpaquePlane(doc, &session->working);
-  HostBlendSelection(doc, &session->working);
+  if (!session->options.callerBlendsSelection) HostBlendSelection(doc, &session->working);
   doc->samples.swap(session->working);
 }
 

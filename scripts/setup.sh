@@ -4,9 +4,11 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-          libpng-dev libtiff-dev libjpeg-dev
-          xvfb xdotool x11-utils x11-apps)
+          libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+          libpng-dev libtiff-dev libjpeg-dev libcli11-dev
+          xvfb xdotool x11-utils x11-apps
+          gimp libgimp2.0-dev libgimp2.0-doc
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

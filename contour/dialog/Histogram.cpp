@@ -7,6 +7,7 @@
 #include "contour/Contour.h"
 #include "contour/dialog/ThresholdDialogPrivate.h"
 #include "harness/dialog/DialogHelpers.h"
+#include "toolbox/core/Memory.h"
 
 namespace {
 
@@ -17,41 +18,70 @@ constexpr uint32_t kBinShift16 = 7;
 constexpr uint32_t kColourBinDivisor16 = 3u << kBinShift16;
 constexpr Rect kWideOpenClip = {-32767, -32767, 32767, 32767};
 
-// Four tables that take turns, so that a run of equal samples does not make
-// every count wait for the one before it.
+// Eight tables that take turns, so that a run of equal samples (a smooth
+// area) does not make every count wait for the one before it.
+constexpr int kSplit = 8;
 struct SplitCounts {
-  uint32_t bins[4][kHistogramBins];
+  uint32_t bins[kSplit][kHistogramBins];
 };
 
 void CountGrey8(const uint8_t* row, int32_t n, SplitCounts* split) {
   int32_t c = 0;
-  for (; c + 4 <= n; c += 4) {
-    split->bins[0][row[c]]++;
-    split->bins[1][row[c + 1]]++;
-    split->bins[2][row[c + 2]]++;
-    split->bins[3][row[c + 3]]++;
+  for (; c + 8 <= n; c += 8) {
+    uint64_t w;
+    std::memcpy(&w, row + c, sizeof w);
+    for (int k = 0; k < kSplit; k++) split->bins[k][(w >> (8 * k)) & 0xFF]++;
   }
   for (; c < n; c++) split->bins[0][row[c]]++;
 }
 
+// Grey bytes are counted two at a time, by the pair they make: half as
+// many counts, in a table of every pair that is folded into the bins at the
+// end of the pass. Without memory for that table they are counted one by one.
+constexpr int32_t kPairCount = 1 << 16;
+
+void CountGreyPairs8(const uint8_t* row, int32_t n, uint32_t* pairs, SplitCounts* split) {
+  int32_t c = 0;
+  for (; c + 2 <= n; c += 2) {
+    uint16_t pair;
+    std::memcpy(&pair, row + c, sizeof pair);
+    pairs[pair]++;
+  }
+  if (c < n) split->bins[0][row[c]]++;
+}
+
+void FoldPairs(const uint32_t* pairs, SplitCounts* split) {
+  for (int32_t i = 0; i < kPairCount; i++) {
+    split->bins[1][i & 0xFF] += pairs[i];
+    split->bins[2][i >> 8] += pairs[i];
+  }
+}
+
+// (R + G + B) / 3 by a multiplication: 43691 / 2^17 is a third to within an
+// error that, for sums up to 3 x 255, never reaches the next whole number.
+inline uint32_t Third(uint32_t sum) { return (sum * 43691u) >> 17; }
+
 void CountColour8(const uint8_t* row, int32_t cols, SplitCounts* split) {
   int32_t c = 0;
-  for (; c + 2 <= cols; c += 2) {
+  for (; c + 4 <= cols; c += 4) {
     const uint8_t* p = row + 3 * c;
-    split->bins[0][(p[0] + p[1] + p[2]) / 3]++;
-    split->bins[1][(p[3] + p[4] + p[5]) / 3]++;
+    split->bins[0][Third(p[0] + p[1] + p[2])]++;
+    split->bins[1][Third(p[3] + p[4] + p[5])]++;
+    split->bins[2][Third(p[6] + p[7] + p[8])]++;
+    split->bins[3][Third(p[9] + p[10] + p[11])]++;
   }
-  for (; c < cols; c++) split->bins[0][(row[3 * c] + row[3 * c + 1] + row[3 * c + 2]) / 3]++;
+  for (; c < cols; c++) split->bins[0][Third(row[3 * c] + row[3 * c + 1] + row[3 * c + 2])]++;
 }
 
 void CountGrey16(const uint16_t* row, int32_t n, SplitCounts* split) {
-  for (int32_t c = 0; c < n; c++) split->bins[c & 3][std::min<uint32_t>(255, uint32_t(row[c]) >> kBinShift16)]++;
+  for (int32_t c = 0; c < n; c++)
+    split->bins[c & (kSplit - 1)][std::min<uint32_t>(255, uint32_t(row[c]) >> kBinShift16)]++;
 }
 
 void CountColour16(const uint16_t* row, int32_t cols, SplitCounts* split) {
   for (int32_t c = 0; c < cols; c++) {
     uint32_t sum = uint32_t(row[3 * c]) + row[3 * c + 1] + row[3 * c + 2];
-    split->bins[c & 1][std::min<uint32_t>(255, sum / kColourBinDivisor16)]++;
+    split->bins[c & 3][std::min<uint32_t>(255, sum / kColourBinDivisor16)]++;
   }
 }
 
@@ -63,26 +93,39 @@ Boolean _CountHistogram(NamedImage* image, ImageInfo* info, int32_t sampleBytes,
   const int32_t planes = std::abs(int32_t(info->storedPlanes));
   const int32_t rowBytes = cols * planes * sampleBytes;
   std::memset(histogram, 0, sizeof *histogram);
-  // The split tables hold at most one row's pixels, so 32 bits never overflow.
+  // An image holds fewer than 32767 x 32767 pixels, so 32 bits never
+  // overflow even with every pixel in one bin of one table.
   SplitCounts split;
+  std::memset(&split, 0, sizeof split);
+  const bool byPairs = sampleBytes == 1 && planes != kColourPlanes;
+  auto* pairs = byPairs ? reinterpret_cast<uint32_t*>(NewPtrClear(Size(kPairCount) * Size(sizeof(uint32_t)))) : nullptr;
   for (int32_t r = 0; r < rows; r++) {
-    if (CommandPeriod(info)) return false;
+    if (CommandPeriod(info)) {
+      if (pairs) DisposePtr(reinterpret_cast<Ptr>(pairs));
+      return false;
+    }
     GetLine(image, 0, r, rowBytes, row);
-    std::memset(&split, 0, sizeof split);
     // The colour rule takes three samples a pixel; any other count takes the
     // row's first cols samples.
     if (sampleBytes == 1 && planes == kColourPlanes)
       CountColour8(reinterpret_cast<const uint8_t*>(row), cols, &split);
+    else if (pairs)
+      CountGreyPairs8(reinterpret_cast<const uint8_t*>(row), cols, pairs, &split);
     else if (sampleBytes == 1)
       CountGrey8(reinterpret_cast<const uint8_t*>(row), cols, &split);
     else if (planes == kColourPlanes)
       CountColour16(reinterpret_cast<const uint16_t*>(row), cols, &split);
     else
       CountGrey16(reinterpret_cast<const uint16_t*>(row), cols, &split);
-    for (int32_t b = 0; b < kHistogramBins; b++)
-      histogram->counts[b] += int32_t(split.bins[0][b] + split.bins[1][b] + split.bins[2][b] + split.bins[3][b]);
+  }
+  if (pairs) {
+    FoldPairs(pairs, &split);
+    DisposePtr(reinterpret_cast<Ptr>(pairs));
   }
   for (int32_t b = 0; b < kHistogramBins; b++) {
+    uint32_t sum = 0;
+    for (int k = 0; k < kSplit; k++) sum += split.bins[k][b];
+    histogram->counts[b] = int32_t(sum);
     histogram->maxCount = std::max(histogram->maxCount, histogram->counts[b]);
     histogram->total += histogram->counts[b];
   }

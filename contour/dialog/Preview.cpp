@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "contour/Contour.h"
 #include "contour/MarkRow.h"
 #include "contour/dialog/ThresholdDialogPrivate.h"
 #include "harness/dialog/DialogHelpers.h"
@@ -31,16 +32,40 @@ void Brightness8(const Ptr row, int32_t width, int32_t planes, int32_t sampleByt
   for (int32_t x = 0; x < width; x++) out[x] = uint8_t(std::min<uint32_t>(255, uint32_t(wide[x]) >> kBinShift16));
 }
 
+// One row of the world: grey v, or on a contour red v / 2 + 120, green and
+// blue v / 4. Written without branches, so that the compiler can judge many
+// pixels a step; the world's bytes are alpha, red, green, blue, which a
+// little-endian word holds from its low byte up.
+// On x86-64 it is also built for AVX2, chosen when the module loads, as the
+// engine's row kernels are.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the pixel words are built little-endian");
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void TintRow(const uint8_t* brightness, const uint8_t* marks, int32_t width, uint8_t* pixels) {
+  for (int32_t x = 0; x < width; x++) {
+    const uint32_t v = brightness[x];
+    const uint32_t on = 0u - uint32_t(marks[x] == kContourBlack8);
+    const uint32_t red = (((v >> 1) + 120) & on) | (v & ~on);
+    const uint32_t greenBlue = ((v >> 2) & on) | (v & ~on);
+    const uint32_t word = 0xFFu | red << 8 | greenBlue << 16 | greenBlue << 24;
+    std::memcpy(pixels + 4 * x, &word, sizeof word);
+  }
+}
+
 void DrawNoPreview(const Rect& r) {
   RGBForeColor(&kPreviewMidGrey);
   PaintRect(&r);
   RGBForeColor(&kDialogBlack);
-  static const unsigned char kText[] = "\x1cNo preview: memory is short";
-  int16_t width = StringWidth(kText);
+  static const char kMessage[] = "No preview: memory is short";
+  Str255 text;
+  text[0] = uint8_t(sizeof kMessage - 1);
+  std::memcpy(text + 1, kMessage, sizeof kMessage - 1);
+  int16_t width = StringWidth(text);
   FontInfo fi;
   GetFontInfo(&fi);
   MoveTo(int16_t((r.left + r.right - width) / 2), int16_t((r.top + r.bottom + fi.ascent - fi.descent) / 2));
-  DrawString(kText);
+  DrawString(text);
 }
 
 }  // namespace
@@ -81,12 +106,12 @@ void _ComputePreview(NamedImage* image, const ImageInfo* info, int32_t sampleByt
   for (int32_t y = viewport->top; width > 0 && y < viewport->top + height; y++) {
     GetLine(image, offset, y, count, current);
     Brightness8(current, width, planes, sampleBytes, buffers->marks, brightness);
-    if (y > 0) MarkRowFast8(upBrightness, brightness, width, 1, kernelLevels, marks);
-    uint8_t* p = base + (y - viewport->top) * stride;
-    for (int32_t x = 0; x < width; x++, p += 4) {
-      p[0] = 0xFF;
-      _PreviewColour(brightness[x], y > 0 && marks[x] == 0, &p[1], &p[2], &p[3]);
-    }
+    // Image row 0 has no row above it and is never tinted.
+    if (y > 0)
+      MarkRowFast8(upBrightness, brightness, width, 1, kernelLevels, marks);
+    else
+      std::memset(marks, kContourWhite8, size_t(width));
+    TintRow(brightness, marks, width, base + (y - viewport->top) * stride);
     std::swap(previous, current);
     std::swap(upBrightness, brightness);
   }

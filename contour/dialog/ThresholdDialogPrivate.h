@@ -84,13 +84,3 @@ struct PreviewBuffers {
 };
 void _ComputePreview(NamedImage* image, const ImageInfo* info, int32_t sampleBytes, const Rect* viewport,
                      const int32_t levels[4], const PreviewBuffers* buffers, GWorldPtr world);
-
-// The preview's colour of a pixel of brightness v (0 to 255).
-inline void _PreviewColour(int32_t v, Boolean onContour, uint8_t* red, uint8_t* green, uint8_t* blue) {
-  if (onContour) {
-    *red = uint8_t(v / 2 + 120);
-    *green = *blue = uint8_t(v / 4);
-  } else {
-    *red = *green = *blue = uint8_t(v);
-  }
-}

@@ -22,3 +22,7 @@ bool CheckRecordFile(const std::string& record, const std::string& input, const 
 // below the minimum of levels 2 to 4 but are the filter's own default.)
 // Empty when there is none.
 std::vector<std::string> StoredLevelWarnings(const HostAction& recorded, const HostAction* replay);
+
+// The exit code of a cancelled run: 128 + the signal that ended it (130 for
+// Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), or cancelled when none did.
+int CancelExitCode(int cancelled);

@@ -1,9 +1,11 @@
 // Choosing a codec for a file, reading inputs whole, and writing outputs
 // atomically: a temporary file in the output's folder, then a rename.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +76,47 @@ struct FileCloser {
   }
 };
 
+uint64_t gPipeInputLimit = kDefaultPipeInputLimit;
+
+// Reads the rest of a pipe in pieces: a PNM file up to the length its header
+// declares (anything after it is left unread), any other type up to the
+// input limit. A signal that ends a blocked read ends it here too.
+bool ReadPipe(FILE* f, const ImageCodec* codec, const std::string& path, std::vector<uint8_t>* bytes,
+              std::string* error) {
+  constexpr size_t kPiece = 65536;
+  constexpr size_t kLongestPnmHeader = 1 << 20;
+  uint64_t limit = gPipeInputLimit;
+  bool declared = false;
+  for (;;) {
+    if (codec == &kPnmCodec && !declared) {
+      uint64_t length = 0;
+      if (PnmDeclaredLength(bytes->data(), bytes->size(), &length)) {
+        declared = true;
+        limit = length;
+      } else if (bytes->size() >= kLongestPnmHeader) {
+        break;  // the codec says what is wrong with the header
+      }
+    }
+    if (bytes->size() >= limit) break;
+    size_t want = size_t(std::min<uint64_t>(kPiece, limit - bytes->size()));
+    size_t at = bytes->size();
+    bytes->resize(at + want);
+    size_t n = std::fread(bytes->data() + at, 1, want, f);
+    bytes->resize(at + n);
+    if (n == 0) break;
+  }
+  if (!declared && bytes->size() >= limit) {
+    // One byte more tells a file of exactly the limit from a longer one.
+    uint8_t probe;
+    if (std::fread(&probe, 1, 1, f) == 1) {
+      *error = path + ": more than " + std::to_string(limit) +
+               " bytes from a pipe; give --max-input BYTES to read larger input";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<std::string>* notes,
               std::string* error) {
   uint8_t head[kHeadBytes];
@@ -86,7 +129,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
   for (const ImageCodec* const* c = ImageCodecs(); *c && !codec; c++)
     if ((*c)->recognise(head, count)) codec = *c;
   if (!codec) {
-    *error = path + ": not an image file of a type this program reads (PNG, TIFF, JPEG, binary PGM or PPM)";
+    *error = path + ": not an image file of a type this program reads (PNG, TIFF, JPEG, PBM, PGM, PPM or PAM)";
     return false;
   }
 
@@ -98,9 +141,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
   } else {
     // A pipe cannot go back: the codec reads the head and the rest from memory.
     std::vector<uint8_t> bytes(head, head + count);
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (!ReadPipe(f, codec, path, &bytes, error)) return false;
     FileCloser memory{fmemopen(bytes.data(), bytes.size(), "rb")};
     if (!memory.file) {
       *error = path + ": cannot be read: " + std::strerror(errno);
@@ -109,18 +150,34 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
     ok = codec->read(memory.file, doc, notes, &why);
   }
   if (!ok) *error = path + ": " + why;
+  // A codec that writes no type of its own names the one its files go out as.
+  if (ok && codec->extensions[0]) doc->fileTraits.type = codec->extensions[0];
   return ok;
 }
 
 }  // namespace
 
+void SetPipeInputLimit(uint64_t bytes) { gPipeInputLimit = bytes; }
+
+namespace {
+ImageRowsHook gRowsHook = nullptr;
+}  // namespace
+
+void SetImageRowsHook(ImageRowsHook hook) { gRowsHook = hook; }
+
+void ReportImageRows(int64_t done, int64_t total) {
+  if (gRowsHook) gRowsHook(done, total);
+}
+
 const ImageCodec* const* ImageCodecs() {
-  static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec, &kJpegCodec, &kPnmCodec, nullptr};
+  static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec,     &kJpegCodec, &kPnmCodec,
+                                             &kPamCodec, &kPnmPlainCodec, nullptr};
   return codecs;
 }
 
 bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error,
                    std::vector<std::string>* notes) {
+  if (path == "-") return ReadImageStream(stdin, "standard input", doc, error, notes);
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     *error = path + ": cannot be opened: " + std::strerror(errno);
@@ -139,10 +196,17 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
   }
   // stdio takes a size only with a buffer of the caller's.
   if (buffer) std::setvbuf(in.file, buffer.get(), _IOFBF, kStdioBufferBytes);
+  if (!ReadImageStream(in.file, path, doc, error, notes)) return false;
+  doc->filePath = path;
+  return true;
+}
+
+bool ReadImageStream(FILE* file, const std::string& path, HostDocument* doc, std::string* error,
+                     std::vector<std::string>* notes) {
   bool ok;
   std::vector<std::string> found;
   try {
-    ok = ReadWith(in.file, path, doc, &found, error);
+    ok = ReadWith(file, path, doc, &found, error);
   } catch (const std::bad_alloc&) {
     *error = path + ": not enough memory to read it";
     ok = false;
@@ -155,7 +219,6 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
     if (notes) notes->push_back(path + ": " + note);
     else std::fprintf(stderr, "tessivar: %s\n", HostPrintableText(path + ": " + note).c_str());
   }
-  doc->filePath = path;
   return true;
 }
 
@@ -177,10 +240,107 @@ bool CheckImageOutput(const std::string& path, const HostDocument& doc, std::str
   return true;
 }
 
+namespace {
+
+std::string OutputExtension(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec) {
+  if (!spec.type.empty()) return "." + spec.type;
+  if (path == "-") return doc.fileTraits.type.empty() ? ".png" : doc.fileTraits.type;
+  return LowerExtension(path);
+}
+
+// The file being replaced keeps its permissions and, where the user may
+// give it, its group, as editors keep them.
+void TakeOverMode(int fd, const std::string& path) {
+  struct stat old;
+  if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    // mkstemp makes the file private; a new image is as readable as any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return;
+  }
+  if (fchown(fd, uid_t(-1), old.st_gid) != 0) {
+    // Not a group of the user's: the new file keeps the user's own.
+  }
+  fchmod(fd, old.st_mode & 07777);
+}
+
+// Moves temp to path; with noClobber only when path does not exist, in one
+// step, so that a file made meanwhile is not replaced either.
+int MoveIntoPlace(const std::string& temp, const std::string& path, bool noClobber) {
+  if (!noClobber) return std::rename(temp.c_str(), path.c_str());
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the exchange flags: a hard link fails on an existing name too.
+  if (link(temp.c_str(), path.c_str()) != 0) return -1;
+  unlink(temp.c_str());
+  return 0;
+}
+
+bool WriteToStandardOutput(const ImageCodec* codec, const HostDocument& doc, const ImageWriteSpec& write,
+                           std::string* error) {
+  std::fflush(stdout);
+  int fd = dup(STDOUT_FILENO);
+  if (fd < 0) {
+    *error = std::string("standard output: cannot write: ") + std::strerror(errno);
+    return false;
+  }
+  return WriteImageToDescriptor(fd, codec, write, "standard output", doc, error);
+}
+
+}  // namespace
+
+bool ImageTypeKnown(const std::string& type) { return CodecForExtension("." + type) != nullptr; }
+
+std::string KnownImageTypes() {
+  std::string list;
+  for (const ImageCodec* const* c = ImageCodecs(); *c; c++)
+    for (const char* const* e = (*c)->extensions; *e; e++) list += (list.empty() ? "" : ", ") + std::string(*e + 1);
+  return list;
+}
+
+bool CheckOutputName(const std::string& path, const ImageOutputSpec& spec, std::string* error) {
+  if (path == "-") return true;
+  std::string ext = spec.type.empty() ? LowerExtension(path) : "." + spec.type;
+  if (!CodecForExtension(ext)) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) *error = path + ": is a folder";
+    else
+      *error = path + ": unknown output type " + (ext.empty() ? "(no extension)" : "'" + ext + "'") + " (use " +
+               KnownExtensions() + ", or --format)";
+    return false;
+  }
+  if (!CheckWritablePlace(path, error)) return false;
+  struct stat st;
+  if (spec.noClobber && lstat(path.c_str(), &st) == 0) {
+    *error = path + ": exists, and --no-clobber keeps it";
+    return false;
+  }
+  return true;
+}
+
 bool WriteImageFile(const std::string& path, const HostDocument& doc, std::string* error) {
-  if (!CheckImageOutput(path, doc, error)) return false;
-  std::string ext = LowerExtension(path);
-  const ImageCodec* codec = CodecForExtension(ext);
+  return WriteImageFile(path, doc, ImageOutputSpec{}, error);
+}
+
+bool WriteImageFile(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec,
+                    std::string* error) {
+  ImageWriteSpec write;
+  write.extension = OutputExtension(path, doc, spec);
+  write.quality = spec.quality;
+  const ImageCodec* codec = CodecForExtension(write.extension);
+  std::string why;
+  if (!codec) {
+    *error = path + ": unknown output type '" + write.extension + "'";
+    return false;
+  }
+  if (!codec->canWrite(doc, write.extension, &why)) {
+    *error = (path == "-" ? std::string("standard output") : path) + ": " + why +
+             (why.find("(use ") == std::string::npos ? TypesThatCanHold(doc) : "");
+    return false;
+  }
+  if (path == "-") return WriteToStandardOutput(codec, doc, write, error);
+  if (!CheckWritablePlace(path, error)) return false;
 
   std::string base = std::filesystem::path(path).filename().string().substr(0, kLongestTempBase);
   std::string temp = FolderOf(path) + "/." + base + ".XXXXXX";
@@ -189,41 +349,18 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, std::strin
     *error = path + ": cannot create a file in " + FolderOf(path) + ": " + std::strerror(errno);
     return false;
   }
-  // mkstemp makes the file private; an image is as readable as any new file.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  TakeOverMode(fd, path);
 
-  std::string why;
-  bool ok = false;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStdioBufferBytes]);
-  FILE* out = fdopen(fd, "wb");
-  if (!out) {
-    why = std::string("cannot write: ") + std::strerror(errno);
-    close(fd);
-  } else {
-    if (buffer) std::setvbuf(out, buffer.get(), _IOFBF, kStdioBufferBytes);
-    try {
-      ok = codec->write(out, doc, ext, &why);
-    } catch (const std::bad_alloc&) {
-      why = "not enough memory to write it";
-    }
-    if (ok && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) {
-      why = std::string("writing failed: ") + std::strerror(errno);
-      ok = false;
-    }
-    if (std::fclose(out) != 0 && ok) {
-      why = std::string("writing failed: ") + std::strerror(errno);
-      ok = false;
-    }
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    why = std::string("cannot be replaced: ") + std::strerror(errno);
+  why.clear();
+  bool ok = WriteImageToDescriptor(fd, codec, write, path, doc, error);
+  if (ok && MoveIntoPlace(temp, path, spec.noClobber) != 0) {
+    why = errno == EEXIST ? std::string("exists, and --no-clobber keeps it")
+                          : std::string("cannot be replaced: ") + std::strerror(errno);
     ok = false;
   }
   if (!ok) {
     unlink(temp.c_str());
-    *error = path + ": " + why;
+    if (!why.empty()) *error = path + ": " + why;
   }
   return ok;
 }

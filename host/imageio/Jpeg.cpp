@@ -7,6 +7,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -14,6 +16,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -54,6 +57,20 @@ void InitErrors(JpegErrors* e) {
   e->cutShort = false;
 }
 
+// Coefficients of a many-scan file: two bytes a sample before subsampling, so
+// a real photograph needs ten to twenty times its file's length; far more is
+// a damaged header.
+constexpr uint64_t kLeastCoefficientMemory = uint64_t(48) << 20;
+constexpr uint64_t kCoefficientMemoryPerFileByte = 64;
+
+uint64_t FileLength(FILE* f) {
+  const off_t here = ftello(f);
+  if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return 0;
+  const off_t end = ftello(f);
+  fseeko(f, here, SEEK_SET);
+  return end > 0 ? uint64_t(end) : 0;
+}
+
 struct Decompressor {
   jpeg_decompress_struct info;
   JpegErrors errors;
@@ -63,12 +80,16 @@ struct Decompressor {
   }
 };
 
-bool ReadHeader(Decompressor* d, FILE* f) {
+// The metadata is read here, under the same jump: the saved markers live
+// until the decompression ends.
+bool ReadHeader(Decompressor* d, FILE* f, HostMetadata* metadata) {
   if (setjmp(d->errors.jump)) return false;
   jpeg_create_decompress(&d->info);
   d->created = true;
   jpeg_stdio_src(&d->info, f);
+  JpegKeepMetadataMarkers(&d->info);
   jpeg_read_header(&d->info, TRUE);
+  JpegReadMetadata(&d->info, metadata);
   return true;
 }
 
@@ -77,10 +98,22 @@ bool ReadHeader(Decompressor* d, FILE* f) {
 bool ReadPixels(Decompressor* d, HostSamples* samples, size_t rowBytes) {
   if (setjmp(d->errors.jump)) return false;
   jpeg_start_decompress(&d->info);
+  // One scan for the whole image: its data must last to the last rows. The
+  // arithmetic decoder fills what is missing with zeros without a word, so a
+  // marker met with rows still to come (beyond the rows the decoder may read
+  // ahead) is a file cut short, told now rather than after a whole image of
+  // nothing.
+  const bool oneScan = !jpeg_has_multiple_scans(&d->info);
+  const JDIMENSION readAhead = JDIMENSION(2 * d->info.max_v_samp_factor * DCTSIZE);
   while (d->info.output_scanline < d->info.output_height) {
     samples->resize(samples->size() + rowBytes);
     JSAMPROW row = samples->data() + samples->size() - rowBytes;
     jpeg_read_scanlines(&d->info, &row, 1);
+    if (oneScan && d->info.unread_marker != 0 && d->info.output_scanline + readAhead < d->info.output_height) {
+      d->errors.cutShort = true;
+      return false;
+    }
+    ReportImageRows(d->info.output_scanline, d->info.output_height);
   }
   jpeg_finish_decompress(&d->info);
   return true;
@@ -90,7 +123,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
   Decompressor d{};
   d.info.err = &d.errors.manager;
   InitErrors(&d.errors);
-  if (!ReadHeader(&d, f)) {
+  if (!ReadHeader(&d, f, &doc->metadata)) {
     *error = d.errors.cutShort ? std::string("the file is cut short in its header")
                                : std::string("not a readable JPEG file: ") + d.errors.message;
     return false;
@@ -139,7 +172,20 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
              std::to_string(info.image_height) + " pixels";
     return false;
   }
+  // A file of several scans (progressive, say) is held whole as coefficients
+  // before its first row comes out: that memory is bounded by what a file of
+  // this length can plausibly hold, so a small damaged file claiming a huge
+  // image is refused instead of costing gigabytes.
+  const uint64_t fileBytes = FileLength(f);
+  const uint64_t bound = std::max<uint64_t>(kLeastCoefficientMemory, fileBytes * kCoefficientMemoryPerFileByte);
+  if (jpeg_has_multiple_scans(&info)) info.mem->max_memory_to_use = long(std::min<uint64_t>(bound, LONG_MAX));
   if (!ReadPixels(&d, &doc->samples, HostRowBytes(doc))) {
+    if (d.errors.manager.msg_code == JERR_NO_BACKING_STORE) {
+      *error = "the pixel data is damaged: " + std::to_string(info.image_width) + " x " +
+               std::to_string(info.image_height) + " pixels in several scans need more memory than a file of " +
+               std::to_string(fileBytes) + " bytes can hold";
+      return false;
+    }
     *error = d.errors.cutShort ? std::string("the pixel data is cut short")
                                : std::string("the pixel data is damaged: ") + d.errors.message;
     return false;
@@ -177,7 +223,7 @@ struct Compressor {
   }
 };
 
-bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
+bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc, int quality) {
   if (setjmp(c->errors.jump)) return false;
   jpeg_create_compress(&c->info);
   c->created = true;
@@ -188,22 +234,25 @@ bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
   c->info.in_color_space = doc.planes == 1 ? JCS_GRAYSCALE : doc.planes == 3 ? JCS_RGB : JCS_CMYK;
   // For CMYK the defaults write the Adobe marker that says the samples are inverted.
   jpeg_set_defaults(&c->info);
-  jpeg_set_quality(&c->info, kWriteQuality, TRUE);
+  jpeg_set_quality(&c->info, quality, TRUE);
+  JpegSetDensity(&c->info, doc.metadata);
   jpeg_start_compress(&c->info, TRUE);
+  JpegWriteMetadataMarkers(&c->info, doc);
   const size_t rowBytes = HostRowBytes(&doc);
   while (c->info.next_scanline < c->info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(doc.samples.data()) + size_t(c->info.next_scanline) * rowBytes;
     jpeg_write_scanlines(&c->info, &row, 1);
+    ReportImageRows(c->info.next_scanline, c->info.image_height);
   }
   jpeg_finish_compress(&c->info);
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec& spec, std::string* error) {
   Compressor c{};
   c.info.err = &c.errors.manager;
   InitErrors(&c.errors);
-  if (!WritePixels(&c, f, doc)) {
+  if (!WritePixels(&c, f, doc, spec.quality > 0 ? spec.quality : kWriteQuality)) {
     *error = std::string("writing failed: ") + c.errors.message;
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr uint8_t kSignature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
 // Deflate turns one byte of compressed data into at most this many bytes, so
 // a file whose remaining bytes cannot hold the pixels is cut short.
 constexpr uint64_t kMostDeflateExpansion = 1032;
-constexpr uint32_t kFileFull16 = 65535;
 
 // libpng reports an error by jumping back to the setjmp of the call under
 // way; the message it gave is kept here. Only plain data lives in the frames
@@ -76,8 +76,23 @@ bool ReadLayout(png_structp png, png_infop info, PngLayout* layout) {
   return true;
 }
 
-bool ReadPixels(png_structp png, png_bytepp rows) {
+// Rows as libpng finds them, pass by pass for an interlaced image: the
+// rows hook hears of every row of every pass.
+struct RowsRead {
+  int64_t height = 0;
+  int64_t passes = 1;
+};
+RowsRead gRowsRead;
+
+void OnRowRead(png_structp, png_uint_32 row, int pass) {
+  ReportImageRows(int64_t(pass) * gRowsRead.height + row, gRowsRead.passes * gRowsRead.height);
+}
+
+bool ReadPixels(png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
+  gRowsRead.height = png_get_image_height(png, info);
+  gRowsRead.passes = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7 ? 7 : 1;
+  png_set_read_status_fn(png, OnRowRead);
   png_read_image(png, rows);
   return true;
 }
@@ -125,6 +140,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
                               : std::string("not a readable PNG file: ") + message.text;
     return false;
   }
+  PngReadMetadata(s.png, s.info, &doc->metadata);
   if (layout.width > uint32_t(kHostMaxDimension) || layout.height > uint32_t(kHostMaxDimension)) {
     *error = std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels is too large (at most " +
              std::to_string(kHostMaxDimension) + " on a side)";
@@ -153,7 +169,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   }
   std::vector<png_bytep> rows(layout.height);
   for (uint32_t y = 0; y < layout.height; y++) rows[y] = doc->samples.data() + size_t(y) * layout.rowBytes;
-  if (!ReadPixels(s.png, rows.data())) {
+  if (!ReadPixels(s.png, s.info, rows.data())) {
     *error = message.cutShort ? std::string("the pixel data is cut short")
                               : std::string("the pixel data is damaged: ") + message.text;
     return false;
@@ -162,7 +178,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   if (deep) {
     uint8_t* p = doc->samples.data();
     for (size_t i = 0; i < doc->samples.size(); i += 2) {
-      uint16_t h = HostSampleFromFile16((uint32_t(p[i]) << 8) | p[i + 1], kFileFull16);
+      uint16_t h = HostSampleFromFile16Kept((uint32_t(p[i]) << 8) | p[i + 1], doc, i / 2);
       std::memcpy(p + i, &h, 2);
     }
   }
@@ -205,10 +221,11 @@ void FileRow(const HostDocument& doc, int32_t y, uint8_t* row) {
     std::memcpy(row, src, bytes);
     return;
   }
+  const size_t first = size_t(y) * bytes / 2;
   for (size_t i = 0; i < bytes; i += 2) {
     uint16_t h;
     std::memcpy(&h, src + i, 2);
-    uint16_t v = FileSampleFromHost16(h);
+    uint16_t v = FileSampleFromHost16Kept(h, doc, first + i / 2);
     row[i] = uint8_t(v >> 8);
     row[i + 1] = uint8_t(v);
   }
@@ -220,16 +237,18 @@ bool WritePixels(png_structp png, png_infop info, const HostDocument& doc, uint8
                                      PNG_COLOR_TYPE_RGB_ALPHA};
   png_set_IHDR(png, info, png_uint_32(doc.width), png_uint_32(doc.height), doc.depth, kColourTypes[doc.planes - 1],
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  PngWriteMetadata(png, info, doc);
   png_write_info(png, info);
   for (int32_t y = 0; y < doc.height; y++) {
     FileRow(doc, y, row);
     png_write_row(png, row);
+    ReportImageRows(y + 1, doc.height);
   }
   png_write_end(png, info);
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   PngMessage message{};
   WriteStructs s;
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnError, OnWarning);

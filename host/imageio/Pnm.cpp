@@ -69,22 +69,6 @@ bool ReadHeaderNumber(FILE* f, const char* what, uint32_t* value, std::string* e
   return true;
 }
 
-// HostSampleFromFile16 (v, 65535) and FileSampleFromHost16 written out here,
-// so that the loops over every sample inline and vectorise them; the PNM
-// tests check every value against those two.
-void ScaleFullRange16(const uint8_t* in, size_t count, uint8_t* out) {
-  for (size_t i = 0; i < count; i++) {
-    const uint32_t v = (uint32_t(in[2 * i]) << 8) | in[2 * i + 1];
-    const uint16_t h = uint16_t((v * 32768u + kMaxValue16 / 2) / kMaxValue16);
-    std::memcpy(out + 2 * i, &h, 2);
-  }
-}
-
-uint16_t FileValue16(uint16_t h) {
-  const uint32_t v = (uint32_t(h) * kMaxValue16 + 16384u) >> 15;
-  return uint16_t(v > kMaxValue16 ? kMaxValue16 : v);
-}
-
 bool IsGrey(int16_t mode) { return mode == plugInModeGrayScale || mode == plugInModeGray16; }
 bool IsRGB(int16_t mode) { return mode == plugInModeRGBColor || mode == plugInModeRGB48; }
 
@@ -95,7 +79,8 @@ std::string DescribeMode(const HostDocument& doc) {
 }
 
 bool Recognise(const uint8_t* head, size_t count) {
-  return count >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
+  // P1 to P4 and P7 are other codecs' (PnmPlain.cpp, Pam.cpp).
+  return count >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6');
 }
 
 bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* error) {
@@ -194,20 +179,22 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
     const size_t samples = whole * samplesPerRow;
     const uint8_t* in = chunk.data();
     uint8_t* out = dest + size_t(y) * HostRowBytes(doc);
-    if (maxValue == kMaxValue16) {
-      // No sample can lie above the maxval: the scaling alone, in a loop the
-      // compiler vectorises.
-      ScaleFullRange16(in, samples, out);
-      in += 2 * samples;
-    }
-    for (size_t i = maxValue == kMaxValue16 ? samples : 0; i < samples; i++) {
+    for (size_t i = 0; i < samples; i++) {
       uint32_t v = deep ? (uint32_t(in[2 * i]) << 8) | in[2 * i + 1] : in[i];
       if (v > maxValue) {
         *error = "a sample (" + std::to_string(v) + ") is above the maxval " + std::to_string(maxValue);
         return false;
       }
-      if (deep) std::memcpy(out + 2 * i, &scale[v], 2);
-      else out[i] = uint8_t(scale[v]);
+      if (deep) {
+        // A file on the full 16-bit scale keeps which of a host value's two
+        // file samples it held.
+        uint16_t h = maxValue == kMaxValue16
+                         ? HostSampleFromFile16Kept(v, doc, size_t(y) * samplesPerRow + i)
+                         : scale[v];
+        std::memcpy(out + 2 * i, &h, 2);
+      } else {
+        out[i] = uint8_t(scale[v]);
+      }
     }
     if (whole < rows) {
       *error = ferror(f) ? std::string("reading failed: ") + std::strerror(errno) : "the pixel data is cut short";
@@ -241,7 +228,7 @@ bool CanWrite(const HostDocument& doc, const std::string& extension, std::string
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   const bool deep = doc.depth == 16;
   if (std::fprintf(f, "P%c\n%d %d\n%u\n", doc.planes == 1 ? '5' : '6', int(doc.width), int(doc.height),
                    unsigned(deep ? kMaxValue16 : kMaxValue8)) < 0) {
@@ -266,7 +253,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     for (size_t i = 0; i < n; i++) {
       uint16_t h;
       std::memcpy(&h, src + 2 * (done + i), 2);
-      const uint16_t v = FileValue16(h);
+      uint16_t v = FileSampleFromHost16Kept(h, doc, done + i);
       chunk[2 * i] = uint8_t(v >> 8);
       chunk[2 * i + 1] = uint8_t(v);
     }
@@ -277,5 +264,23 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
 }
 
 }  // namespace
+
+bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length) {
+  FILE* f = fmemopen(const_cast<uint8_t*>(bytes), count, "rb");
+  if (!f) return false;
+  uint32_t width = 0, height = 0, maxValue = 0;
+  std::string ignored;
+  int p = getc(f), kind = getc(f);
+  bool whole = p == 'P' && (kind == '5' || kind == '6') && ReadHeaderNumber(f, "width", &width, &ignored) &&
+               ReadHeaderNumber(f, "height", &height, &ignored) &&
+               ReadHeaderNumber(f, "maxval", &maxValue, &ignored) && IsPnmSpace(getc(f)) && maxValue > 0 &&
+               maxValue <= kMaxValue16;
+  long header = whole ? ftell(f) : -1;
+  std::fclose(f);
+  if (header < 0) return false;
+  const uint64_t sampleBytes = maxValue > kMaxValue8 ? 2 : 1;
+  *length = uint64_t(header) + uint64_t(width) * height * (kind == '5' ? 1 : 3) * sampleBytes;
+  return true;
+}
 
 const ImageCodec kPnmCodec = {"PNM", kExtensions, Recognise, Read, CanWrite, Write};

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -213,13 +215,13 @@ void ToHost(HostDocument* doc, const SampleRules& r) {
     }
   } else if (doc->depth == 16) {
     const std::vector<uint16_t> masks = RowMasks<uint16_t>(*doc, r);
-    std::vector<uint16_t> scale(size_t(kFileFull16) + 1);
-    for (uint32_t v = 0; v <= kFileFull16; v++) scale[v] = HostSampleFromFile16(v, kFileFull16);
     std::vector<uint16_t> row(rowSamples);
     for (int32_t y = 0; y < doc->height; y++) {
       uint8_t* at = s + size_t(y) * rowBytes;
+      const size_t first = size_t(y) * rowSamples;
       std::memcpy(row.data(), at, rowBytes);
-      for (size_t i = 0; i < rowSamples; i++) row[i] = scale[uint16_t(row[i] ^ masks[i])];
+      for (size_t i = 0; i < rowSamples; i++)
+        row[i] = HostSampleFromFile16Kept(uint16_t(row[i] ^ masks[i]), doc, first + i);
       std::memcpy(at, row.data(), rowBytes);
     }
   } else {
@@ -254,7 +256,7 @@ class FileRows {
       for (size_t i = 0; i < rowSamples_; i++) {
         uint16_t v;
         std::memcpy(&v, from + 2 * i, 2);
-        v = uint16_t(FileSampleFromHost16(v) ^ masks16_[i]);
+        v = uint16_t(FileSampleFromHost16Kept(v, doc_, size_t(y) * rowSamples_ + i) ^ masks16_[i]);
         std::memcpy(row + 2 * i, &v, 2);
       }
     } else {
@@ -333,6 +335,10 @@ uint32_t LargestTileSide(uint32_t imageSide) {
   return std::max(rounded, kLargestSmallImageTile);
 }
 
+// A block buffer that is not cleared: every byte of it is decoded into before
+// it is read, and the pages a damaged file never reaches cost nothing.
+std::unique_ptr<uint8_t[]> UnclearedBlock(size_t bytes) { return std::unique_ptr<uint8_t[]>(new uint8_t[bytes]); }
+
 bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
   uint32_t tileWidth = 0, tileHeight = 0;
   TIFFGetField(t->tif, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -350,41 +356,70 @@ bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string
              std::to_string(l.height);
     return false;
   }
-  std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+  std::unique_ptr<uint8_t[]> tile = UnclearedBlock(static_cast<size_t>(tileBytes));
   const int planes = l.separate ? int(l.samples) : 1;
   for (int p = 0; p < planes; p++)
     for (uint32_t y = 0; y < l.height; y += tileHeight)
       for (uint32_t x = 0; x < l.width; x += tileWidth) {
         uint32_t index = TIFFComputeTile(t->tif, x, y, 0, uint16_t(p));
-        if (TIFFReadEncodedTile(t->tif, index, tile.data(), tileBytes) != tileBytes) {
+        if (TIFFReadEncodedTile(t->tif, index, tile.get(), tileBytes) != tileBytes) {
           *error = "the pixel data is damaged or cut short: " + t->Why("a tile cannot be read");
           return false;
         }
         uint32_t cols = std::min(tileWidth, l.width - x), rows = std::min(tileHeight, l.height - y);
-        PlaceBlock(l, tile.data(), tileWidth, x, y, cols, rows, l.separate ? p : -1, doc);
+        PlaceBlock(l, tile.get(), tileWidth, x, y, cols, rows, l.separate ? p : -1, doc);
+        ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
       }
   return true;
 }
 
-bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
+uint32_t RowsPerStrip(TiffFile* t, const PixelLayout& l) {
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(t->tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  if (rowsPerStrip == 0 || rowsPerStrip > l.height) rowsPerStrip = l.height;
+  return rowsPerStrip == 0 || rowsPerStrip > l.height ? l.height : rowsPerStrip;
+}
+
+bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
+  const uint32_t rowsPerStrip = RowsPerStrip(t, l);
   const size_t rowBytes = size_t(l.width) * (l.separate ? 1 : l.samples) * l.sampleBytes;
-  std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+  // Interleaved strips are decoded straight into the document's rows; a
+  // strip of one plane goes through a buffer and is spread from there.
+  std::unique_ptr<uint8_t[]> strip = l.separate ? UnclearedBlock(rowBytes * rowsPerStrip) : nullptr;
   const int planes = l.separate ? int(l.samples) : 1;
   for (int p = 0; p < planes; p++)
     for (uint32_t y = 0; y < l.height; y += rowsPerStrip) {
       uint32_t rows = std::min(rowsPerStrip, l.height - y);
       tmsize_t want = tmsize_t(rowBytes * rows);
       uint32_t index = TIFFComputeStrip(t->tif, y, uint16_t(p));
-      if (TIFFReadEncodedStrip(t->tif, index, strip.data(), want) != want) {
+      uint8_t* into = strip ? strip.get() : doc->samples.data() + size_t(y) * HostRowBytes(doc);
+      if (TIFFReadEncodedStrip(t->tif, index, into, want) != want) {
         *error = "the pixel data is damaged or cut short: " + t->Why("a strip is short");
         return false;
       }
-      PlaceBlock(l, strip.data(), l.width, 0, y, l.width, rows, l.separate ? p : -1, doc);
+      if (strip) PlaceBlock(l, strip.get(), l.width, 0, y, l.width, rows, p, doc);
+      ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
     }
   return true;
+}
+
+// The first row of the first strip or tile, decoded before the image is made:
+// a damaged file whose header claims a huge image is told at once, without the
+// memory its header claims.
+bool FirstRowDecodes(TiffFile* t, const PixelLayout& l, std::string* error) {
+  const size_t samplesPerPixel = l.separate ? 1 : l.samples;
+  uint32_t width = l.width;
+  // A tile size beyond the image is the tile reader's to refuse.
+  if (TIFFIsTiled(t->tif) && (!TIFFGetField(t->tif, TIFFTAG_TILEWIDTH, &width) || width > LargestTileSide(l.width)))
+    return true;
+  const size_t bytes = size_t(width) * samplesPerPixel * l.sampleBytes;
+  if (bytes == 0) return true;  // left to the tile checks
+  std::vector<uint8_t> row(bytes);
+  const tmsize_t want = tmsize_t(bytes);
+  const tmsize_t got = TIFFIsTiled(t->tif) ? TIFFReadEncodedTile(t->tif, 0, row.data(), want)
+                                           : TIFFReadEncodedStrip(t->tif, 0, row.data(), want);
+  if (got == want) return true;
+  *error = "the pixel data is damaged or cut short, already in its first row: " + t->Why("it cannot be decoded");
+  return false;
 }
 
 std::string SampleText(uint16_t bits, uint16_t format) {
@@ -532,12 +567,13 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   }
 
   if (!PixelDataFitsTheFile(&t, f, error)) return false;
+  PixelLayout layout{width, height, samples, size_t(bits / 8), planar == PLANARCONFIG_SEPARATE && samples > 1};
+  if (!FirstRowDecodes(&t, layout, error)) return false;
   const int32_t depth = bits;
   if (!HostInitDocument(doc, int32_t(width), int32_t(height), int16_t(samples), ModeFor(colour, depth), depth)) {
     *error = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     return false;
   }
-  PixelLayout layout{width, height, samples, size_t(bits / 8), planar == PLANARCONFIG_SEPARATE && samples > 1};
   if (!(TIFFIsTiled(t.tif) ? ReadTiles(&t, layout, doc, error) : ReadStrips(&t, layout, doc, error))) return false;
   ToHost(doc, rules);
 
@@ -547,6 +583,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   traits.compression = compression;
   traits.predictor = predictor == PREDICTOR_NONE ? 0 : predictor;
   doc->fileTraits = traits;
+  TiffReadMetadata(t.tif, &doc->metadata);
   return true;
 }
 
@@ -605,7 +642,7 @@ uint16_t ExtraSampleValue(HostExtraKind kind) {
                                                 : EXTRASAMPLE_UNSPECIFIED;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   const uint64_t bytes = uint64_t(HostRowBytes(&doc)) * uint64_t(doc.height);
   TiffFile t;
   if (!t.Open(f, bytes > kLargestClassicTiff ? "w8" : "w")) {
@@ -641,6 +678,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     TIFFSetField(t.tif, TIFFTAG_EXTRASAMPLES, uint16_t(extra), values.data());
   }
   TIFFSetField(t.tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t.tif, 0));
+  TiffWriteMetadata(t.tif, doc);
 
   SampleRules rules{HostColorPlanes(&doc), photometric == PHOTOMETRIC_MINISWHITE && colour == kColourGrey,
                     colour == kColourCMYK, photometric == PHOTOMETRIC_CIELAB, colour == kColourMultichannel};
@@ -652,6 +690,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
       *error = "writing failed: " + t.Why("a row cannot be written");
       return false;
     }
+    ReportImageRows(y + 1, doc.height);
   }
   if (!TIFFWriteDirectory(t.tif)) {
     *error = "writing failed: " + t.Why("the directory cannot be written");

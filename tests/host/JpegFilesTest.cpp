@@ -25,6 +25,7 @@ struct RawJpeg {
   bool adobeMarker = false;
   bool progressive = false;
   std::vector<uint8_t> samples;
+  bool arithmetic = false;
 };
 
 void WriteRawJpeg(const std::string& path, const RawJpeg& raw) {
@@ -44,6 +45,7 @@ void WriteRawJpeg(const std::string& path, const RawJpeg& raw) {
   jpeg_set_quality(&c, 98, TRUE);
   c.write_Adobe_marker = raw.adobeMarker;
   if (raw.progressive) jpeg_simple_progression(&c);
+  c.arith_code = raw.arithmetic;
   jpeg_start_compress(&c, TRUE);
   for (int y = 0; y < raw.height; y++) {
     JSAMPROW row = const_cast<uint8_t*>(raw.samples.data()) + size_t(y) * raw.width * raw.components;
@@ -174,11 +176,33 @@ TEST(JpegFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
   badLength[frame + 2] = 0;
   badLength[frame + 3] = 1;
 
+  // Small files whose frame header is made to claim 32767 x 32767 pixels:
+  // told at once, without the memory such an image takes.
+  auto claimingHuge = [&](bool progressive, bool arithmetic) {
+    RawJpeg raw{64, 64, 3, JCS_RGB, JCS_YCbCr, false, progressive, std::vector<uint8_t>(64 * 64 * 3, 90), arithmetic};
+    for (size_t i = 0; i < raw.samples.size(); i++) raw.samples[i] = uint8_t(i * 13);
+    WriteRawJpeg(dir.file("huge.jpg"), raw);
+    std::string bytes = ReadFileBytes(dir.file("huge.jpg"));
+    for (size_t i = 0; i + 9 < bytes.size(); i++) {
+      const uint8_t marker = uint8_t(bytes[i + 1]);
+      if (uint8_t(bytes[i]) == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+          marker != 0xCC) {
+        bytes.replace(i + 5, 4, "\x7F\xFF\x7F\xFF");
+        break;
+      }
+    }
+    return bytes;
+  };
+
   struct Case {
     const char* what;
     std::string bytes;
     const char* message;
   } cases[] = {
+      {"claiming 32767 x 32767, baseline", claimingHuge(false, false), "premature end of data segment"},
+      {"claiming 32767 x 32767, arithmetic", claimingHuge(false, true), "the pixel data is cut short"},
+      {"claiming 32767 x 32767, progressive", claimingHuge(true, false), "need more memory than a file of"},
+      {"claiming 32767 x 32767, progressive arithmetic", claimingHuge(true, true), "need more memory than a file of"},
       {"start of image only", good.substr(0, 3), "the file is cut short in its header"},
       {"cut in the header", good.substr(0, 120), "the file is cut short in its header"},
       {"cut in the pixel data", good.substr(0, good.size() / 2), "the pixel data is cut short"},

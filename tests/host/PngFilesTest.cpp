@@ -165,8 +165,21 @@ TEST(PngFiles, SixteenBitSamplesMapOntoTheHostScaleBothWays) {
     SCOPED_TRACE(fileValues[i]);
     uint32_t host = SampleAt(doc, int32_t(i), 0, 0);
     EXPECT_EQ(host, (fileValues[i] * 32768 + 32767) / 65535);
-    // Writing gives the file value nearest to the host's.
-    EXPECT_EQ(BigEndian16(written.rows[0], i), (host * 65535 + 16384) / 32768);
+    // A sample that comes back unchanged is the file's own.
+    EXPECT_EQ(BigEndian16(written.rows[0], i), fileValues[i]);
+  }
+  // One the host changed is a file value that reads back as the host's.
+  for (size_t i = 0; i < fileValues.size(); i++) {
+    uint32_t was = (fileValues[i] * 32768 + 32767) / 65535;
+    uint16_t host = uint16_t(was < 32768 ? was + 1 : was - 1);
+    std::memcpy(doc.samples.data() + 2 * i, &host, 2);
+  }
+  WriteOrFail(dir.file("changed.png"), doc);
+  written = ReadRawPng(dir.file("changed.png"));
+  for (size_t i = 0; i < fileValues.size(); i++) {
+    uint32_t host = SampleAt(doc, int32_t(i), 0, 0);
+    SCOPED_TRACE(host);
+    EXPECT_EQ((BigEndian16(written.rows[0], i) * 32768 + 32767) / 65535, host) << "it reads back as the host's";
   }
 }
 
@@ -222,6 +235,17 @@ TEST(PngFiles, TheCommandLineReportsAnExpandedPaletteAndWritesRgb) {
   EXPECT_EQ(out.colourType, PNG_COLOR_TYPE_RGB);
 }
 
+// A mask is no output: its note says how it was read and nothing of an output.
+TEST(PngFiles, AFewBitMaskIsReadWithANoteThatSaysNothingOfTheOutput) {
+  testsupport::CliWorld world;
+  WriteRawPng(world.file("mask.png"), {4, 1, PNG_COLOR_TYPE_GRAY, 4, {{0xF0, 0x0F}}, {}, {}, false, 0});
+  WriteOrFail(world.file("in.pgm"), MakeBlocks(4, 1, 1, plugInModeGrayScale, 8, 3));
+  auto result = world.Run({"-q", "--levels", "128", "--mask", world.file("mask.png"), world.file("in.pgm"),
+                           world.file("out.pgm")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "tessivar: " + world.file("mask.png") + ": 4-bit samples, read as 8-bit\n");
+}
+
 TEST(PngFiles, DamagedFilesAreRefusedWithOneLineNamingTheFile) {
   TempDir dir;
   HostDocument doc = MakeBlocks(64, 48, 3, plugInModeRGBColor, 8, 5, 1);
@@ -269,4 +293,37 @@ TEST(PngFiles, DamagedFilesAreRefusedWithOneLineNamingTheFile) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// Every 16-bit value of a grey and alpha PNG outside the rectangle, and every
+// alpha value inside it, comes back bit for bit.
+TEST(PngFiles, SixteenBitSamplesTheFilterDoesNotChangeComeBackBitForBit) {
+  testsupport::CliWorld world;
+  RawPng in;
+  in.width = 256;
+  in.height = 256;
+  in.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+  in.depth = 16;
+  for (uint32_t y = 0; y < in.height; y++) {
+    std::vector<uint8_t> row;
+    for (uint32_t x = 0; x < in.width; x++) {
+      const uint16_t grey = uint16_t(y * 256 + x), alpha = uint16_t(grey | 1);
+      row.insert(row.end(), {uint8_t(grey >> 8), uint8_t(grey), uint8_t(alpha >> 8), uint8_t(alpha)});
+    }
+    in.rows.push_back(row);
+  }
+  WriteRawPng(world.file("in.png"), in);
+  testsupport::ProgramResult r =
+      world.Run({"-q", "--levels", "100", "--rect", "0,0,8,256", world.file("in.png"), world.file("out.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  RawPng out = ReadRawPng(world.file("out.png"));
+  ASSERT_EQ(out.rows.size(), in.rows.size());
+  size_t differing = 0;
+  for (uint32_t y = 0; y < in.height; y++)
+    for (uint32_t x = 0; x < in.width; x++) {
+      const bool inside = y < 8;
+      if (!inside && BigEndian16(out.rows[y], 2 * x) != BigEndian16(in.rows[y], 2 * x)) differing++;
+      if (BigEndian16(out.rows[y], 2 * x + 1) != BigEndian16(in.rows[y], 2 * x + 1)) differing++;
+    }
+  EXPECT_EQ(differing, 0u);
 }

@@ -3,10 +3,12 @@
 // compressions, what extra samples say, the compression an output keeps, and
 // damaged or unsupported files refused with one line.
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cmath>
 
 #include "tests/host/ImageModeTestSupport.h"
+#include "tests/support/CliWorld.h"
 #include "tests/support/Fixtures.h"
 
 using namespace modetest;
@@ -184,6 +186,15 @@ std::string HandMadeTiff(const std::vector<TiffEntry>& entries, const std::strin
     f += le16(e.tag) + le16(e.type) + le32(1) + (e.type == 3 ? le16(value) + le16(0) : le32(value));
   }
   return f + le32(0) + pixels;
+}
+
+std::string DeflatedZeros(size_t count) {
+  std::vector<uint8_t> zeros(count, 0);
+  uLongf size = compressBound(uLong(count));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(&out[0]), &size, zeros.data(), uLong(count));
+  out.resize(size);
+  return out;
 }
 
 // Greyscale in one strip; claimedBytes is what the directory says it holds.
@@ -541,6 +552,21 @@ TEST(TiffFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
        "the pixel data is damaged or cut short: part 1 of 30000 lies beyond the end of the file"},
       {"tiles far larger than the image", HandMadeTiledGreyTiff(12, 10, 131072, pixels),
        "tiles of 131072 x 131072 pixels for an image of 12 x 10"},
+      // A strip or tile inside the file that cannot give even the first row
+      // of the 32767 x 32767 pixels claimed: told before the image is made.
+      {"a Deflate strip far shorter than its image", HandMadeTiff({{256, 4, 32767},
+                                                                   {257, 4, 32767},
+                                                                   {258, 3, 16},
+                                                                   {259, 3, COMPRESSION_ADOBE_DEFLATE},
+                                                                   {262, 3, PHOTOMETRIC_MINISBLACK},
+                                                                   {273, 4, kAtTheData},
+                                                                   {277, 3, 1},
+                                                                   {278, 4, 32767},
+                                                                   {279, 4, uint32_t(DeflatedZeros(1000).size())}},
+                                                                  DeflatedZeros(1000)),
+       "already in its first row"},
+      {"a Deflate tile far shorter than its image", HandMadeTiledGreyTiff(32767, 32767, 32768, DeflatedZeros(1000)),
+       "already in its first row"},
   };
   for (const Unsupported& u : unsupported) {
     std::string path = dir.file(std::string(u.what) + ".tif");
@@ -567,4 +593,47 @@ TEST(TiffFiles, DamagedAndUnsupportedFilesAreRefusedWithOneLine) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// Every 16-bit value in an alpha plane and a spot channel, and in the colour
+// samples outside the filter rectangle, comes back bit for bit; the marked
+// samples inside are black or white.
+TEST(TiffFiles, SixteenBitSamplesTheFilterDoesNotChangeComeBackBitForBit) {
+  testsupport::CliWorld world;
+  RawTiff in;
+  in.width = 256;
+  in.height = 256;
+  in.samples = 5;  // RGB, alpha, spot
+  in.bits = 16;
+  in.photometric = PHOTOMETRIC_RGB;
+  in.hasExtras = true;
+  in.extras = {EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_UNSPECIFIED};
+  std::vector<uint16_t> samples(size_t(in.width) * in.height * in.samples);
+  for (size_t p = 0; p < size_t(in.width) * in.height; p++)
+    for (size_t s = 0; s < in.samples; s++) samples[p * in.samples + s] = uint16_t(p * (s + 1) + (s == 3 ? 1 : 0));
+  for (size_t p = 0; p < size_t(in.width) * in.height; p++) samples[p * in.samples + 3] |= 1;  // no pixel transparent
+  in.data.resize(samples.size() * 2);
+  std::memcpy(in.data.data(), samples.data(), in.data.size());
+  WriteRawTiff(world.file("in.tif"), in);
+  testsupport::ProgramResult r =
+      world.Run({"-q", "--levels", "100", "--rect", "10,10,20,20", world.file("in.tif"), world.file("out.tif")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  RawTiff out = ReadRawTiff(world.file("out.tif"));
+  ASSERT_EQ(out.data.size(), in.data.size());
+  std::vector<uint16_t> back(samples.size());
+  std::memcpy(back.data(), out.data.data(), out.data.size());
+  size_t differing = 0;
+  for (size_t p = 0; p < size_t(in.width) * in.height; p++) {
+    const size_t x = p % in.width, y = p / in.width;
+    const bool inside = x >= 10 && x < 20 && y >= 10 && y < 20;
+    for (size_t s = 0; s < in.samples; s++) {
+      const size_t i = p * in.samples + s;
+      if (inside && s < 3) {
+        EXPECT_TRUE(back[i] == 0 || back[i] == 65535) << "pixel " << p;
+      } else if (back[i] != samples[i]) {
+        differing++;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0u);
 }

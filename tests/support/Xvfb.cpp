@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace testsupport {
 
@@ -71,12 +72,14 @@ bool XvfbServer::Start(std::string* why) {
   return true;
 }
 
-ProgramResult XvfbServer::Tool(std::vector<std::string> args) const {
+ProgramResult RunXTool(const std::string& display, std::vector<std::string> args) {
   args[0] = FindProgram(args[0]);
   ProgramSpec launch;
   launch.args = args;
-  launch.setEnv = {{"DISPLAY", display_}};
+  launch.setEnv = {{"DISPLAY", display}};
   return RunProgram(launch);
 }
+
+ProgramResult XvfbServer::Tool(std::vector<std::string> args) const { return RunXTool(display_, std::move(args)); }
 
 }  // namespace testsupport

@@ -12,6 +12,9 @@ namespace testsupport {
 // The program's path from $PATH, or "" when it is not installed.
 std::string FindProgram(const std::string& name);
 
+// One of the X tools run against a display; args[0] is its name.
+ProgramResult RunXTool(const std::string& display, std::vector<std::string> args);
+
 // An Xvfb server with one screen, on a display number it picks itself, with
 // no window manager; stopped when the object goes.
 class XvfbServer {

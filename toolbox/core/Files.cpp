@@ -15,6 +15,7 @@
 
 #include "toolbox/core/PosixPathsPrivate.h"
 #include "toolbox/core/FaultInjection.h"
+#include "toolbox/core/FaultInjectionPrivate.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ std::map<int16_t, OpenFile>& OpenFiles() {
 }
 
 int16_t gLastRefNum = 0;
-long gWriteFailCountdown = 0;
 
 OpenFile* FindOpenFile(int16_t refNum) {
   auto found = OpenFiles().find(refNum);
@@ -203,6 +203,7 @@ OSErr FSRead(int16_t refNum, long* count, void* buffPtr) {
   *count = 0;
   if (wanted < 0 || (wanted > 0 && !buffPtr)) return paramErr;
   if (!file->canRead) return permErr;
+  if (toolbox::FaultFires(toolbox::kFaultRead)) return ioErr;
   char* at = static_cast<char*>(buffPtr);
   while (*count < wanted) {
     ssize_t got = pread(file->fd, at + *count, size_t(wanted - *count), file->mark);
@@ -223,7 +224,7 @@ OSErr FSWrite(int16_t refNum, long* count, const void* buffPtr) {
   *count = 0;
   if (wanted < 0 || (wanted > 0 && !buffPtr)) return paramErr;
   if (!file->canWrite) return wrPermErr;
-  if (gWriteFailCountdown > 0 && --gWriteFailCountdown == 0) return dskFulErr;
+  if (toolbox::FaultFires(toolbox::kFaultWrite)) return dskFulErr;
   const char* from = static_cast<const char*>(buffPtr);
   while (*count < wanted) {
     ssize_t put = pwrite(file->fd, from + *count, size_t(wanted - *count), file->mark);
@@ -363,6 +364,5 @@ OSErr HGetFileTypeCreator(int16_t vRefNum, long dirID, ConstStr255Param fileName
   return noErr;
 }
 
-void TBFailWriteAfter(long n) { gWriteFailCountdown = n > 0 ? n : 0; }
 
 }  // extern "C"

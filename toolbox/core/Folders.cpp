@@ -5,9 +5,13 @@
 
 #include <limits.h>
 #include <pwd.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +31,8 @@ constexpr const char* kDefaultTempRoot = "/tmp";
 char gPrefsOverride[PATH_MAX];
 char gScratchPath[PATH_MAX];
 pid_t gScratchOwner = 0;
+int gScratchLock = -1;
+constexpr size_t kScratchRandomLength = 6;
 bool gExitHandlerSet = false;
 
 const char* NonEmptyEnv(const char* name) {
@@ -71,17 +77,38 @@ void RemoveScratchFolderOfThisProcess() {
   std::error_code ignored;
   std::filesystem::remove_all(gScratchPath, ignored);
   gScratchPath[0] = 0;
+  if (gScratchLock >= 0) close(gScratchLock);
+  gScratchLock = -1;
+}
+
+std::string ScratchRoot() {
+  const char* root = NonEmptyEnv("TMPDIR");
+  return root ? root : kDefaultTempRoot;
+}
+
+// "tessivar-" and the six letters or digits mkdtemp put in the X's.
+bool IsScratchFolderName(const char* name) {
+  const size_t prefix = strlen(kScratchTemplate) - kScratchRandomLength;
+  if (strlen(name) != strlen(kScratchTemplate) || strncmp(name, kScratchTemplate, prefix) != 0) return false;
+  for (const char* c = name + prefix; *c; c++)
+    if (!isalnum(static_cast<unsigned char>(*c))) return false;
+  return true;
 }
 
 bool EnsureScratchFolder() {
   if (gScratchPath[0] && gScratchOwner == getpid() && IsFolder(gScratchPath)) return true;
-  const char* root = NonEmptyEnv("TMPDIR");
-  std::string pattern = std::string(root ? root : kDefaultTempRoot) + "/" + kScratchTemplate;
+  std::string pattern = ScratchRoot() + "/" + kScratchTemplate;
   if (pattern.size() >= sizeof gScratchPath) return false;
   // mkdtemp makes the folder with mode 0700 under a name no one else holds.
   if (!mkdtemp(pattern.data())) return false;
   memcpy(gScratchPath, pattern.c_str(), pattern.size() + 1);
   gScratchOwner = getpid();
+  // Held for the life of the process (and of any child that keeps the
+  // descriptor), so that another run can tell a live run's folder from one
+  // whose run is gone.
+  if (gScratchLock >= 0) close(gScratchLock);
+  gScratchLock = open(gScratchPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (gScratchLock >= 0) (void)flock(gScratchLock, LOCK_SH);
   if (!gExitHandlerSet) gExitHandlerSet = atexit(RemoveScratchFolderOfThisProcess) == 0;
   return true;
 }
@@ -121,6 +148,37 @@ bool TBPreferencesFolderPath(char* buffer, size_t bufferSize) {
   if (folder.empty() || !buffer || folder.size() + 1 > bufferSize) return false;
   memcpy(buffer, folder.c_str(), folder.size() + 1);
   return true;
+}
+
+void TBRemoveDeadScratchFolders(void) {
+  const std::string root = ScratchRoot();
+  DIR* folder = opendir(root.c_str());
+  if (!folder) return;
+  const int rootFd = dirfd(folder);
+  const uid_t me = geteuid();
+  while (const dirent* entry = readdir(folder)) {
+    if (!IsScratchFolderName(entry->d_name)) continue;
+    std::string path = root + "/" + entry->d_name;
+    if (path == gScratchPath) continue;
+    // Our own private folder, no link, and nobody holding it: its run is gone.
+    struct stat info;
+    if (fstatat(rootFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != me || (info.st_mode & 07777) != kPrivateFolderMode)
+      continue;
+    int fd = openat(rootFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened;
+    bool dead = fstat(fd, &opened) == 0 && opened.st_ino == info.st_ino && opened.st_dev == info.st_dev &&
+                flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (dead) {
+      // remove_all removes a link found inside as a link, never what it
+      // points to.
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    close(fd);
+  }
+  closedir(folder);
 }
 
 void TBRemoveScratchFolder(void) { RemoveScratchFolderOfThisProcess(); }

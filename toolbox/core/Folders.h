@@ -28,6 +28,11 @@ void TBSetPreferencesFolder(const char* posixFolder);
 bool TBPreferencesFolderPath(char* buffer, size_t bufferSize);
 // Removes the scratch folder and its files now (also done at exit).
 void TBRemoveScratchFolder(void);
+// Removes the scratch folders that runs whose process is gone (ended by
+// SIGKILL, say) left in $TMPDIR: only folders named as ours, of this user,
+// mode 0700, no link, and held by no live process (each run holds its own
+// with an advisory lock); links inside are removed, never followed.
+void TBRemoveDeadScratchFolders(void);
 // The scratch folder's POSIX path, or "" while it has not been made.
 const char* TBScratchFolderPath(void);
 

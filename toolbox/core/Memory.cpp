@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "toolbox/core/FaultInjection.h"
+#include "toolbox/core/FaultInjectionPrivate.h"
 #include "toolbox/core/FreshBlocks.h"
 #include "toolbox/core/MemoryLimit.h"
 
@@ -41,14 +42,13 @@ long gLiveBlocks = 0;
 long gTempLimit = kNoTempLimit;
 long gTempInUse = 0;
 long gTempRequests = 0;
-long gFailCountdown = 0;
 
 HandleRecord* RecordOf(Handle h) { return reinterpret_cast<HandleRecord*>(h); }
 
 // Every allocating call asks here first, so the hook can refuse the nth of
 // them whatever kind it is.
 bool MayAllocate(Size byteCount) {
-  if (gFailCountdown > 0 && --gFailCountdown == 0) return false;
+  if (toolbox::FaultFires(toolbox::kFaultAllocation)) return false;
   return byteCount >= 0 && byteCount <= kLargestBlock;
 }
 
@@ -234,7 +234,6 @@ long TBTempMemoryInUse(void) { return gTempInUse; }
 
 long TBTempMemoryRequests(void) { return gTempRequests; }
 
-void TBFailAllocationAfter(long n) { gFailCountdown = n > 0 ? n : 0; }
 
 long TBLiveBlockCount(void) { return gLiveBlocks; }
 

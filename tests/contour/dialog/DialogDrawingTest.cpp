@@ -153,7 +153,8 @@ TEST_F(DialogDrawingTest, TallerBarsStopAtTheTopAndShorterBarsNeverPassTheLarges
   // 66 x 3 / 2 = 99, then 148 is held at 100: back to the opening's picture.
   for (int column : {10, 20, 30}) {
     SCOPED_TRACE(column);
-    for (int y = hist_.top - 1; y <= hist_.bottom; y++) ASSERT_EQ(HistAt(back, column, y), HistAt(open, column, y)) << y;
+    for (int y = hist_.top - 1; y <= hist_.bottom; y++)
+      ASSERT_EQ(HistAt(back, column, y), HistAt(open, column, y)) << y;
   }
 }
 

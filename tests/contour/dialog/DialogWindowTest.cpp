@@ -1,13 +1,16 @@
 // The threshold dialog in a real window: `tessivar --dialog` on the sample
 // image under an Xvfb server of its own with no window manager, the window
 // found by its title, centred, a level typed and OK given with xdotool, at
-// the screen's own scale and at twice it. Skipped where Xvfb or the X tools
+// the screen's own scale and at twice it, and its snapshot kept; and Ctrl-C
+// in the terminal or the window's close button while it is open. Skipped where Xvfb or the X tools
 // are not installed.
 //
 // With TESSIVAR_KEEP_SCREENSHOT=FILE the screen as xwd saw it at the first
 // scale is kept there.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -41,9 +44,103 @@ bool FindWindow(const testsupport::XvfbServer& server, const std::string& title,
   return false;
 }
 
-TEST(DialogWindow, TheCommandLineShowsTheDialogInAWindowThatTakesTypingAndClicks) {
+// Waits up to ten seconds for the dialog's window.
+bool WaitForDialog(const testsupport::XvfbServer& server, Geometry* g) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (FindWindow(server, "Contour", g)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn after it is mapped
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The command line as a user runs it, on this server.
+testsupport::ProgramSpec Launch(const testsupport::CliWorld& world, const testsupport::XvfbServer& server,
+                                std::vector<std::string> args) {
+  testsupport::ProgramSpec launch = world.Launch(args);
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  // The window system's libraries keep memory to the end of the process.
+  launch.setEnv.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+  launch.setEnv.push_back({"DISPLAY", server.display()});
+  return launch;
+}
+
+// The program's end; a dialog that takes no notice is ended after ten
+// seconds (and so reports a signal, not an exit code).
+testsupport::ProgramResult WaitAtMostTenSeconds(testsupport::Program& program) {
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 100 && !ended; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended) kill(program.pid(), SIGTERM);
+  });
+  testsupport::ProgramResult r = program.Wait();
+  ended = true;
+  watchdog.join();
+  return r;
+}
+
+std::string Sample() { return std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm"; }
+
+bool HaveTools() {
   for (const char* tool : {"xdotool", "xwininfo", "xwd"})
-    if (testsupport::FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    if (testsupport::FindProgram(tool).empty()) return false;
+  return true;
+}
+
+// The window's id, the first word of its line in the window tree.
+std::string WindowId(const testsupport::XvfbServer& server, const std::string& title) {
+  std::istringstream tree(server.Tool({"xwininfo", "-root", "-tree"}).out);
+  std::string line;
+  while (std::getline(tree, line))
+    if (line.find("\"" + title + "\":") != std::string::npos) {
+      std::istringstream words(line);
+      std::string id;
+      words >> id;
+      return id;
+    }
+  return "";
+}
+
+TEST(DialogWindow, TheWindowsCloseButtonCancels) {
+  if (!HaveTools()) GTEST_SKIP() << "the X tools are not installed";
+  testsupport::XvfbServer server(kScreenWidth, kScreenHeight);
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  testsupport::CliWorld world;
+  testsupport::Program program(Launch(world, server, {"--dialog", Sample(), world.file("out.ppm")}));
+  Geometry g;
+  bool found = WaitForDialog(server, &g);
+  // What a window manager sends when its close button is clicked.
+  testsupport::ProgramSpec close;
+  close.args = {TESSIVAR_CLOSE_WINDOW_PATH, server.display(), found ? WindowId(server, "Contour") : "0"};
+  EXPECT_EQ(testsupport::RunProgram(close).exitCode, 0);
+  testsupport::ProgramResult r = WaitAtMostTenSeconds(program);
+  ASSERT_TRUE(found) << "the window never appeared: " << r.err;
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_FALSE(testsupport::FileExists(world.file("out.ppm")));
+}
+
+TEST(DialogWindow, CtrlCInTheTerminalCancelsTheOpenDialog) {
+  if (!HaveTools()) GTEST_SKIP() << "the X tools are not installed";
+  testsupport::XvfbServer server(kScreenWidth, kScreenHeight);
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  testsupport::CliWorld world;
+  testsupport::Program program(Launch(world, server, {"--dialog", Sample(), world.file("out.ppm")}));
+  Geometry g;
+  bool found = WaitForDialog(server, &g);
+  kill(program.pid(), found ? SIGINT : SIGTERM);
+  testsupport::ProgramResult r = WaitAtMostTenSeconds(program);
+  ASSERT_TRUE(found) << "the window never appeared: " << r.err;
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_NE(r.err.find("tessivar: cancelled; no output written\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(testsupport::FileExists(world.file("out.ppm")));
+}
+
+TEST(DialogWindow, TheCommandLineShowsTheDialogInAWindowThatTakesTypingAndClicks) {
+  if (!HaveTools()) GTEST_SKIP() << "the X tools are not installed";
   const Rect ok = dialogtest::ItemRect(kItemOK), preview = dialogtest::ItemRect(kItemPreview);
   const Rect content = dialogtest::ContentRect();
   for (int scale : {1, 2}) {
@@ -52,27 +149,19 @@ TEST(DialogWindow, TheCommandLineShowsTheDialogInAWindowThatTakesTypingAndClicks
     std::string why;
     if (!server.Start(&why)) GTEST_SKIP() << why;
     testsupport::CliWorld world;
-    const std::string sample = std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm";
-    testsupport::ProgramSpec launch = world.Launch({"--dialog", "--levels", "10,20,30,40", sample, world.file("out.ppm")});
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    // The window system's libraries keep memory to the end of the process.
-    launch.setEnv.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
-    launch.setEnv.push_back({"DISPLAY", server.display()});
+    const std::string sample = Sample();
+    testsupport::ProgramSpec launch = Launch(
+        world, server,
+        {"--dialog", "--levels", "10,20,30,40", "--snapshot", world.file("shot.png"), sample, world.file("out.ppm")});
     launch.setEnv.push_back({"TESSIVAR_SCALE", std::to_string(scale)});
     testsupport::Program program(launch);
 
     Geometry g;
-    bool found = false;
-    for (int tries = 0; tries < 100 && !found; ++tries) {
-      found = FindWindow(server, "Contour", &g);
-      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!found) {
-      server.Tool({"xdotool", "key", "Escape"});
+    if (!WaitForDialog(server, &g)) {
+      kill(program.pid(), SIGTERM);
       testsupport::ProgramResult r = program.Wait();
       FAIL() << "the window never appeared: " << r.err;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn after it is mapped
     // The toolbox frame: one pixel and a 20-pixel title bar around the
     // content, all of it scaled; centred across the screen.
     EXPECT_EQ(g.width, (content.right + 2) * scale);
@@ -98,6 +187,11 @@ TEST(DialogWindow, TheCommandLineShowsTheDialogInAWindowThatTakesTypingAndClicks
     EXPECT_EQ(r.err, "tessivar: levels 128 20 30 40\n");
     testsupport::ProgramResult given = world.Run({"--levels", "128,20,30,40", sample, world.file("given.ppm")});
     EXPECT_EQ(testsupport::ReadFileBytes(world.file("out.ppm")), testsupport::ReadFileBytes(world.file("given.ppm")));
+    // The snapshot is the dialog's own pixels, whatever the scale on screen.
+    testsupport::Picture shot;
+    ASSERT_TRUE(testsupport::ReadPng(world.file("shot.png"), &shot));
+    EXPECT_EQ(shot.width, content.right);
+    EXPECT_EQ(shot.height, content.bottom);
   }
 }
 

@@ -4,6 +4,8 @@
 #include "toolbox/core/Folders.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,3 +195,75 @@ TEST_F(FoldersTest, OtherFolderTypesAndVolumesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder made as a run makes its scratch folder, with a file in it.
+std::string MakeScratchLike(const TempDir& root, const std::string& name, mode_t mode) {
+  std::string path = root.file(name);
+  EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+  EXPECT_EQ(chmod(path.c_str(), mode), 0);
+  WriteFileBytes(path + "/BackingStore", "rows");
+  return path;
+}
+
+}  // namespace
+
+// Only the folders of our own runs that are gone are removed: named as ours,
+// ours, private, no link, held by no live process; a link inside is removed
+// as a link.
+TEST(ScratchSweep, RemovesOnlyTheScratchFoldersOfOurRunsThatAreGone) {
+  TempDir root, outside;
+  ScopedEnv tmpdir("TMPDIR", root.path().c_str());
+  WriteFileBytes(outside.file("precious"), "keep");
+  std::string dead = MakeScratchLike(root, "tessivar-Ab3dE9", 0700);
+  ASSERT_EQ(symlink(outside.path().c_str(), (dead + "/link").c_str()), 0);
+  std::string held = MakeScratchLike(root, "tessivar-HeLd00", 0700);
+  std::string open = MakeScratchLike(root, "tessivar-0pen00", 0755);
+  std::string oddName = MakeScratchLike(root, "tessivar-a.b", 0700);
+  std::string other = MakeScratchLike(root, "tessivar-n0b0dy", 0700);
+  bool otherIsOthers = chown(other.c_str(), 65534, 65534) == 0;
+  ASSERT_EQ(symlink(outside.path().c_str(), root.file("tessivar-L1nk00").c_str()), 0);
+
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY);
+    char byte = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(release[0], &byte, 1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+
+  TBRemoveDeadScratchFolders();
+
+  ASSERT_EQ(write(release[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+
+  EXPECT_FALSE(FileExists(dead));
+  EXPECT_EQ(testsupport::ReadFileBytes(outside.file("precious")), "keep");
+  EXPECT_TRUE(FileExists(held + "/BackingStore")) << "a live run's folder";
+  EXPECT_TRUE(FileExists(open + "/BackingStore")) << "not a private folder";
+  EXPECT_TRUE(FileExists(oddName + "/BackingStore")) << "not our name";
+  if (otherIsOthers) {
+    EXPECT_TRUE(FileExists(other + "/BackingStore")) << "another user's";
+  }
+  EXPECT_TRUE(FileExists(outside.file("precious")));
+  struct stat info;
+  EXPECT_EQ(lstat(root.file("tessivar-L1nk00").c_str(), &info), 0) << "a link is left alone";
+
+  // A folder this process holds as its own scratch folder is live too.
+  std::string mine;
+  ASSERT_EQ(FindScratch(&mine), noErr);
+  TBRemoveDeadScratchFolders();
+  EXPECT_TRUE(FileExists(mine));
+  TBRemoveScratchFolder();
+}

@@ -3,11 +3,7 @@
 // the item clicked. Skipped where Xvfb or the X tools are not installed.
 //
 // With TESSIVAR_KEEP_SCREENSHOT=FILE the screen as xwd saw it is kept there.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +17,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/GuiFixtures.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/Xvfb.h"
 #include "toolbox/gui/Dialogs.h"
 #include "toolbox/gui/Display.h"
 #include "toolbox/core/Memory.h"
@@ -34,81 +31,6 @@ using testsupport::RGB;
 constexpr const char* kTitle = "Tessivar test dialog";
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
-}
-
-// An Xvfb server on a display number it picks itself.
-class Xvfb {
- public:
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Start(std::string* why) {
-    std::string program = FindProgram("Xvfb");
-    if (program.empty()) {
-      *why = "Xvfb is not installed";
-      return false;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      *why = "no pipe";
-      return false;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      dup2(fds[1], 3);
-      std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-      execl(program.c_str(), program.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      *why = "Xvfb did not start";
-      return false;
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-testsupport::ProgramResult RunTool(const std::string& display, std::vector<std::string> args) {
-  args[0] = FindProgram(args[0]);
-  testsupport::ProgramSpec launch;
-  launch.args = args;
-  launch.setEnv = {{"DISPLAY", display}};
-  return testsupport::RunProgram(launch);
-}
 
 // A screen dump as xwd writes it: a big-endian header, the colour map, then
 // rows of 32-bit pixels.
@@ -177,8 +99,8 @@ constexpr const char* kTestName = "SdlWindowUnderXvfb.ShowsTheDialogAndClosesWit
 TEST(SdlWindowUnderXvfb, ShowsTheDialogAndClosesWithTheButtonClicked) {
   if (!std::getenv(kChildVariable)) {
     for (const char* tool : {"xdotool", "xwininfo", "xwd"})
-      if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-    Xvfb server;
+      if (testsupport::FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    testsupport::XvfbServer server(kScreenWidth, kScreenHeight);
     std::string why;
     if (!server.Start(&why)) GTEST_SKIP() << why;
     char self[4096];
@@ -246,12 +168,12 @@ TEST(SdlWindowUnderXvfb, ShowsTheDialogAndClosesWithTheButtonClicked) {
     for (int tries = 0; tries < 100 && !listed; ++tries) {
       // With no window manager `xdotool search` finds nothing; the tree
       // lists every window by name.
-      listed = RunTool(serverDisplay, {"xwininfo", "-root", "-tree"}).out.find(kTitle) != std::string::npos;
+      listed = testsupport::RunXTool(serverDisplay, {"xwininfo", "-root", "-tree"}).out.find(kTitle) != std::string::npos;
       if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn after it is mapped
-    dump = RunTool(serverDisplay, {"xwd", "-root", "-silent"}).out;
-    RunTool(serverDisplay, {"xdotool", "mousemove", std::to_string(clickX), std::to_string(clickY), "click", "1"});
+    dump = testsupport::RunXTool(serverDisplay, {"xwd", "-root", "-silent"}).out;
+    testsupport::RunXTool(serverDisplay, {"xdotool", "mousemove", std::to_string(clickX), std::to_string(clickY), "click", "1"});
   });
   gDeadline = TickCount() + 60 * 30;
   DialogItemIndex item = 0;
