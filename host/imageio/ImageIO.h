@@ -101,3 +101,10 @@ uint16_t FileSampleFromHost16(uint16_t hostSample);
 // of memory) the plain mapping is used.
 uint16_t HostSampleFromFile16Kept(uint32_t fileSample, HostDocument* doc, size_t index);
 uint16_t FileSampleFromHost16Kept(uint16_t hostSample, const HostDocument& doc, size_t index);
+// The same for a run of count samples from sample `first` of the document:
+// big-endian file samples on 0..65535 in, host samples (machine order) out,
+// and back. The results are those of the single-sample calls.
+void HostSamplesFromFile16Kept(const uint8_t* fileSamples, size_t count, HostDocument* doc, size_t first,
+                               uint8_t* hostSamples);
+void FileSamplesFromHost16Kept(const uint8_t* hostSamples, size_t count, const HostDocument& doc, size_t first,
+                               uint8_t* fileSamples);

@@ -179,19 +179,19 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
     const size_t samples = whole * samplesPerRow;
     const uint8_t* in = chunk.data();
     uint8_t* out = dest + size_t(y) * HostRowBytes(doc);
-    for (size_t i = 0; i < samples; i++) {
+    if (maxValue == kMaxValue16) {
+      // A file on the full 16-bit scale keeps which of a host value's two
+      // file samples it held; no sample can lie above its maxval.
+      HostSamplesFromFile16Kept(in, samples, doc, size_t(y) * samplesPerRow, out);
+    }
+    for (size_t i = maxValue == kMaxValue16 ? samples : 0; i < samples; i++) {
       uint32_t v = deep ? (uint32_t(in[2 * i]) << 8) | in[2 * i + 1] : in[i];
       if (v > maxValue) {
         *error = "a sample (" + std::to_string(v) + ") is above the maxval " + std::to_string(maxValue);
         return false;
       }
       if (deep) {
-        // A file on the full 16-bit scale keeps which of a host value's two
-        // file samples it held.
-        uint16_t h = maxValue == kMaxValue16
-                         ? HostSampleFromFile16Kept(v, doc, size_t(y) * samplesPerRow + i)
-                         : scale[v];
-        std::memcpy(out + 2 * i, &h, 2);
+        std::memcpy(out + 2 * i, &scale[v], 2);
       } else {
         out[i] = uint8_t(scale[v]);
       }
@@ -250,13 +250,7 @@ bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string*
   const uint8_t* src = doc.samples.data();
   for (size_t done = 0; done < count;) {
     size_t n = std::min(count - done, chunk.size() / 2);
-    for (size_t i = 0; i < n; i++) {
-      uint16_t h;
-      std::memcpy(&h, src + 2 * (done + i), 2);
-      uint16_t v = FileSampleFromHost16Kept(h, doc, done + i);
-      chunk[2 * i] = uint8_t(v >> 8);
-      chunk[2 * i + 1] = uint8_t(v);
-    }
+    FileSamplesFromHost16Kept(src + 2 * done, n, doc, done, chunk.data());
     if (std::fwrite(chunk.data(), 1, 2 * n, f) != 2 * n) return failed();
     done += n;
   }

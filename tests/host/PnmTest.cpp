@@ -299,6 +299,9 @@ TEST(PnmFiles, EverySixteenBitValueIsScaledAsTheSampleScaleSaysBothWays) {
   ASSERT_TRUE(ReadImageFile(dir.file("all.pgm"), &doc, &error)) << error;
   std::vector<uint16_t> host = HostSamples16(doc);
   for (int v = 0; v < 65536; v++) ASSERT_EQ(host[size_t(v)], HostSampleFromFile16(uint32_t(v), 65535)) << v;
+  // Written back unchanged, every sample is the file's own again.
+  ASSERT_TRUE(WriteImageFile(dir.file("again.pgm"), doc, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(dir.file("again.pgm")), ReadFileBytes(dir.file("all.pgm")));
 
   // A document made here, so that no sample recalls a file value of its own.
   HostDocument made;
