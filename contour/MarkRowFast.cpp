@@ -11,7 +11,8 @@
 // instruction set has no byte shuffle to regroup the interleaved R, G, B
 // samples, so only the wider builds vectorise colour rows, and each judges
 // twice as many grey pixels per step as the one below it.
-#if defined(__x86_64__) && defined(__GNUC__)
+// (GCC only: clang 14 leaves the clones of hidden functions unresolved.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define KERNEL_CLONES

@@ -1,4 +1,5 @@
 // The host's document: its sample layout and its allocation.
+#include <cstdint>
 #include <new>
 
 #include "host/Host.h"
@@ -32,10 +33,19 @@ size_t HostRowBytes(const HostDocument* doc) {
   return size_t(doc->width) * size_t(doc->planes) * size_t(HostBytesPerSample(doc));
 }
 
+namespace {
+
+uint64_t gDocumentLimit = UINT64_MAX;
+
+}  // namespace
+
+void HostSetDocumentLimit(uint64_t bytes) { gDocumentLimit = bytes; }
+
 bool HostShapeDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
                        int32_t depth) {
   if (width < 1 || height < 1 || width > kHostMaxDimension || height > kHostMaxDimension) return false;
   if (planes < 1 || (depth != 8 && depth != 16 && depth != 32)) return false;
+  if (uint64_t(width) * uint64_t(height) * uint64_t(planes) * uint64_t(depth / 8) > gDocumentLimit) return false;
   doc->width = width;
   doc->height = height;
   doc->planes = planes;

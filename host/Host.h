@@ -77,6 +77,10 @@ size_t HostRowBytes(const HostDocument* doc);
 // refused or a dimension is out of range.
 bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,
                       int32_t depth);
+// A cap on the samples' bytes of any document (unlimited unless set): a larger
+// one is refused as memory would be. The fuzz targets set it, so that a file
+// that validly describes a huge image does not stand for a fault.
+void HostSetDocumentLimit(uint64_t bytes);
 // The same without the samples, for a reader that adds them row by row as it
 // decodes, so that a damaged file never costs the memory its header claims.
 bool HostShapeDocument(HostDocument* doc, int32_t width, int32_t height, int16_t planes, int16_t imageMode,

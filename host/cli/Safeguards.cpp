@@ -67,8 +67,8 @@ std::vector<std::string> StoredLevelWarnings(const HostAction& recorded, const H
   }
   if (count == 0) return {};
   return {"warning: " + std::string(count == 1 ? "level " : "levels ") + which + " kept from an earlier run (" +
-          values + ") " + (count == 1 ? "lies" : "lie") +
-          " outside 0 to 255 and marks nothing; the levels used are listed above"};
+          values + ") " + (count == 1 ? "lies outside 0 to 255 and marks" : "lie outside 0 to 255 and mark") +
+          " nothing; the levels used are listed above"};
 }
 
 int CancelExitCode(int cancelled) {

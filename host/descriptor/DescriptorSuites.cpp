@@ -46,6 +46,19 @@ const HostDescriptorItem* CurrentOf(PIReadDescriptor token, DescriptorTypeID typ
   return token->current;
 }
 
+namespace {
+
+// A new item of the given key and type (the suites' own helper, not part
+// of the C interface).
+HostDescriptorItem ItemOf(DescriptorKeyID key, DescriptorTypeID type) {
+  HostDescriptorItem item;
+  item.key = key;
+  item.type = type;
+  return item;
+}
+
+}  // namespace
+
 extern "C" {
 
 PIReadDescriptor OpenReader(PIDescriptorHandle descriptor, DescriptorKeyID*) {
@@ -143,12 +156,6 @@ OSErr Append(PIWriteDescriptor token, const HostDescriptorItem& item) {
   return noErr;
 }
 
-HostDescriptorItem ItemOf(DescriptorKeyID key, DescriptorTypeID type) {
-  HostDescriptorItem item;
-  item.key = key;
-  item.type = type;
-  return item;
-}
 
 OSErr PutInteger(PIWriteDescriptor token, DescriptorKeyID key, int32_t value) {
   HostDescriptorItem item = ItemOf(key, typeInteger);

@@ -19,7 +19,6 @@ constexpr uint8_t kSignature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
 // Deflate turns one byte of compressed data into at most this many bytes, so
 // a file whose remaining bytes cannot hold the pixels is cut short.
 constexpr uint64_t kMostDeflateExpansion = 1032;
-constexpr uint32_t kFileFull16 = 65535;
 
 // libpng reports an error by jumping back to the setjmp of the call under
 // way; the message it gave is kept here. Only plain data lives in the frames

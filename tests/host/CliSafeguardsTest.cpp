@@ -36,7 +36,7 @@ TEST(CliSafeguards, StoredLevelsOutsideTheirLimitsAreToldOnceAndKept) {
        {9, -1, -1, -1},
        {},
        "tessivar: levels 9 -1 -1 -1\n"
-       "tessivar: warning: levels 2, 3, 4 kept from an earlier run (-1 -1 -1) lie outside 0 to 255 and marks "
+       "tessivar: warning: levels 2, 3, 4 kept from an earlier run (-1 -1 -1) lie outside 0 to 255 and mark "
        "nothing; the levels used are listed above\n"},
       {"one level above 255",
        {1, 2, 3, 4000},
