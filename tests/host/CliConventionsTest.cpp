@@ -193,11 +193,12 @@ TEST(CliConventions, ManyFilesGoIntoAFolderUnderTheirOwnNamesAndTheWorstCodeIsTh
   EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
 }
 
-TEST(CliConventions, AnOutputFolderThatIsMissingOrTwoInputsOfOneNameAreRefused) {
+TEST(CliConventions, AMissingOutputFolderTwoInputsOfOneNameOrABatchDialogAreRefused) {
   CliWorld world;
   WriteFileBytes(world.file("a.pgm"), GreyRamp(8, 6));
   std::filesystem::create_directory(world.file("sub"));
   WriteFileBytes(world.file("sub/a.pgm"), GreyRamp(8, 6));
+  WriteFileBytes(world.file("b.pgm"), GreyRamp(8, 6));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -206,6 +207,9 @@ TEST(CliConventions, AnOutputFolderThatIsMissingOrTwoInputsOfOneNameAreRefused) 
        world.file("nowhere/") + ": the output folder does not exist (make it first, or give INPUT OUTPUT)\n"},
       {{world.file("a.pgm"), world.file("sub/a.pgm"), world.file("sub")},
        "two inputs would both be written to " + world.file("sub") + "/a.pgm; give them different names or --suffix\n"
+       "Try 'tessivar --help' for more information.\n"},
+      {{"--dialog", world.file("a.pgm"), world.file("b.pgm"), "--outdir", world.file("sub")},
+       "--dialog sets the levels on one image; run it on one file, then the batch without --dialog\n"
        "Try 'tessivar --help' for more information.\n"},
       {{"--format", "bmp", world.file("a.pgm"), world.file("b.bmp")},
        "--format bmp is not a type this program writes (png, tif, tiff, jpg, jpeg, pgm, ppm, pnm, pam)\n"
