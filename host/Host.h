@@ -25,6 +25,17 @@ struct HostFileTraits {
   uint16_t predictor = 0;    // TIFF differencing predictor; 0: none
   int32_t photometric = -1;  // TIFF colour model of a min-is-white or multichannel file; -1: none
   bool iccLab = false;       // TIFF Lab in the ICC encoding rather than CIELab
+  std::string type;          // the type the file was read as, by its first extension (".png"); "" for none
+};
+
+// What a file says of the picture beside its samples, carried to an output
+// type that holds it.
+struct HostMetadata {
+  double xDpi = 0;  // pixels per inch; 0 when the file says none
+  double yDpi = 0;
+  std::vector<uint8_t> icc;   // the ICC profile as stored
+  std::vector<uint8_t> exif;  // Exif as its TIFF-structured block ("MM\0*" or "II*\0"), without JPEG's "Exif\0\0"
+  uint16_t orientation = 0;   // TIFF's orientation tag, 1 to 8; 0 when the file has none
 };
 
 // An image as the host holds it: rows top to bottom, samples interleaved by
@@ -45,6 +56,7 @@ struct HostDocument {
   // plane in front of the extra planes, so that it whitens no pixel.
   std::vector<HostExtraKind> extraKinds;
   HostFileTraits fileTraits;
+  HostMetadata metadata;
   // For 16-bit samples read from a 0..65535 file, one bit a sample (sample i
   // at bit i % 8 of byte i / 8): most host values stand for two file samples,
   // and a set bit says the file held the one the writer would not choose. So

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
           libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-          libpng-dev libtiff-dev libjpeg-dev
+          libpng-dev libtiff-dev libjpeg-dev libcli11-dev
           xvfb xdotool x11-utils x11-apps
           gimp libgimp2.0-dev libgimp2.0-doc
           clang libclang-rt-14-dev)

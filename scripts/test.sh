@@ -11,6 +11,8 @@ scripts/build.sh --sanitize
 jobs=$(nproc)
 echo "== tests (plain build)"
 ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== the Debian package"
+scripts/test-package.sh
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

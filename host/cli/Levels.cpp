@@ -9,6 +9,9 @@ const DescriptorKeyID kCliLevelKeys[4] = {FourCC('C', 't', 'r', '1'), FourCC('C'
 
 namespace {
 
+// The Contour filter's highest level; level n's lowest is n - 1.
+constexpr int32_t kLevelHighest = 255;
+
 const HostDescriptorItem* Find(const HostAction& action, DescriptorKeyID key) {
   for (const HostDescriptorItem& item : action.descriptor)
     if (item.key == key) return &item;
@@ -46,6 +49,22 @@ bool ParseLevels(const std::string& text, std::vector<int32_t>* levels, std::str
   }
   if (levels->size() > 4) {
     *error = "--levels takes at most four levels, not " + std::to_string(levels->size());
+    return false;
+  }
+  return true;
+}
+
+bool CompleteLevels(std::vector<int32_t>* levels, std::string* error) {
+  const size_t given = levels->size();
+  while (levels->size() < 4) levels->push_back(levels->back());
+  for (size_t i = 0; i < 4; i++) {
+    const int32_t lowest = int32_t(i), value = (*levels)[i];
+    if (value >= lowest && value <= kLevelHighest) continue;
+    const std::string level = "level " + std::to_string(i + 1);
+    const std::string limits = std::to_string(lowest) + " to " + std::to_string(kLevelHighest);
+    *error = i < given ? level + " is " + std::to_string(value) + ", outside its limits (" + limits + ")"
+                       : level + " would repeat the " + std::to_string(value) + " of level " +
+                             std::to_string(given) + ", outside its limits (" + limits + "); give all four levels";
     return false;
   }
   return true;

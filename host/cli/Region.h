@@ -15,7 +15,8 @@ struct CliArea {
   int32_t right = 0;
 };
 
-// "TOP,LEFT,BOTTOM,RIGHT": four whole numbers, bottom and right exclusive.
+// "TOP,LEFT,BOTTOM,RIGHT": four whole numbers, bottom and right exclusive;
+// or ImageMagick's "WIDTHxHEIGHT+X+Y".
 // False with a one-line message otherwise.
 bool ParseArea(const std::string& text, CliArea* area, std::string* error);
 // The area as the filter rectangle: false with a one-line message when it is

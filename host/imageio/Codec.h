@@ -8,6 +8,12 @@
 
 #include "host/Host.h"
 
+// How one output is to be written.
+struct ImageWriteSpec {
+  std::string extension;  // the output type, by extension (".ppm")
+  int quality = 0;        // JPEG quality 1 to 100; 0 for the writer's own
+};
+
 struct ImageCodec {
   const char* name;
   const char* const* extensions;  // lower case with the dot, ended by null
@@ -20,17 +26,22 @@ struct ImageCodec {
   // Whether the document's mode and depth can be written with this extension;
   // *error says why not, without naming the types that could.
   bool (*canWrite)(const HostDocument& doc, const std::string& extension, std::string* error);
-  bool (*write)(FILE* file, const HostDocument& doc, const std::string& extension, std::string* error);
+  bool (*write)(FILE* file, const HostDocument& doc, const ImageWriteSpec& spec, std::string* error);
 };
 
 extern const ImageCodec kPngCodec;
 extern const ImageCodec kTiffCodec;
 extern const ImageCodec kJpegCodec;
 extern const ImageCodec kPnmCodec;
+extern const ImageCodec kPnmPlainCodec;
+extern const ImageCodec kPamCodec;
 
 // The whole length a binary PGM or PPM declares, header and samples, once
 // bytes hold its whole header; false until then (or for a damaged header).
 bool PnmDeclaredLength(const uint8_t* bytes, size_t count, uint64_t* length);
+
+// Tells the rows hook, if one is set, that done of total rows are through.
+void ReportImageRows(int64_t done, int64_t total);
 
 // Every codec, ended by null.
 const ImageCodec* const* ImageCodecs();

@@ -1,9 +1,11 @@
 // Choosing a codec for a file, reading inputs whole, and writing outputs
 // atomically: a temporary file in the output's folder, then a rename.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -127,7 +129,7 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
   for (const ImageCodec* const* c = ImageCodecs(); *c && !codec; c++)
     if ((*c)->recognise(head, count)) codec = *c;
   if (!codec) {
-    *error = path + ": not an image file of a type this program reads (PNG, TIFF, JPEG, binary PGM or PPM)";
+    *error = path + ": not an image file of a type this program reads (PNG, TIFF, JPEG, PBM, PGM, PPM or PAM)";
     return false;
   }
 
@@ -148,6 +150,8 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
     ok = codec->read(memory.file, doc, notes, &why);
   }
   if (!ok) *error = path + ": " + why;
+  // A codec that writes no type of its own names the one its files go out as.
+  if (ok && codec->extensions[0]) doc->fileTraits.type = codec->extensions[0];
   return ok;
 }
 
@@ -155,13 +159,25 @@ bool ReadWith(FILE* f, const std::string& path, HostDocument* doc, std::vector<s
 
 void SetPipeInputLimit(uint64_t bytes) { gPipeInputLimit = bytes; }
 
+namespace {
+ImageRowsHook gRowsHook = nullptr;
+}  // namespace
+
+void SetImageRowsHook(ImageRowsHook hook) { gRowsHook = hook; }
+
+void ReportImageRows(int64_t done, int64_t total) {
+  if (gRowsHook) gRowsHook(done, total);
+}
+
 const ImageCodec* const* ImageCodecs() {
-  static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec, &kJpegCodec, &kPnmCodec, nullptr};
+  static const ImageCodec* const codecs[] = {&kPngCodec, &kTiffCodec,     &kJpegCodec, &kPnmCodec,
+                                             &kPamCodec, &kPnmPlainCodec, nullptr};
   return codecs;
 }
 
 bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* error,
                    std::vector<std::string>* notes) {
+  if (path == "-") return ReadImageStream(stdin, "standard input", doc, error, notes);
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     *error = path + ": cannot be opened: " + std::strerror(errno);
@@ -180,10 +196,17 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
   }
   // stdio takes a size only with a buffer of the caller's.
   if (buffer) std::setvbuf(in.file, buffer.get(), _IOFBF, kStdioBufferBytes);
+  if (!ReadImageStream(in.file, path, doc, error, notes)) return false;
+  doc->filePath = path;
+  return true;
+}
+
+bool ReadImageStream(FILE* file, const std::string& path, HostDocument* doc, std::string* error,
+                     std::vector<std::string>* notes) {
   bool ok;
   std::vector<std::string> found;
   try {
-    ok = ReadWith(in.file, path, doc, &found, error);
+    ok = ReadWith(file, path, doc, &found, error);
   } catch (const std::bad_alloc&) {
     *error = path + ": not enough memory to read it";
     ok = false;
@@ -196,7 +219,6 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
     if (notes) notes->push_back(path + ": " + note);
     else std::fprintf(stderr, "tessivar: %s\n", HostPrintableText(path + ": " + note).c_str());
   }
-  doc->filePath = path;
   return true;
 }
 
@@ -218,10 +240,107 @@ bool CheckImageOutput(const std::string& path, const HostDocument& doc, std::str
   return true;
 }
 
+namespace {
+
+std::string OutputExtension(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec) {
+  if (!spec.type.empty()) return "." + spec.type;
+  if (path == "-") return doc.fileTraits.type.empty() ? ".png" : doc.fileTraits.type;
+  return LowerExtension(path);
+}
+
+// The file being replaced keeps its permissions and, where the user may
+// give it, its group, as editors keep them.
+void TakeOverMode(int fd, const std::string& path) {
+  struct stat old;
+  if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    // mkstemp makes the file private; a new image is as readable as any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return;
+  }
+  if (fchown(fd, uid_t(-1), old.st_gid) != 0) {
+    // Not a group of the user's: the new file keeps the user's own.
+  }
+  fchmod(fd, old.st_mode & 07777);
+}
+
+// Moves temp to path; with noClobber only when path does not exist, in one
+// step, so that a file made meanwhile is not replaced either.
+int MoveIntoPlace(const std::string& temp, const std::string& path, bool noClobber) {
+  if (!noClobber) return std::rename(temp.c_str(), path.c_str());
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the exchange flags: a hard link fails on an existing name too.
+  if (link(temp.c_str(), path.c_str()) != 0) return -1;
+  unlink(temp.c_str());
+  return 0;
+}
+
+bool WriteToStandardOutput(const ImageCodec* codec, const HostDocument& doc, const ImageWriteSpec& write,
+                           std::string* error) {
+  std::fflush(stdout);
+  int fd = dup(STDOUT_FILENO);
+  if (fd < 0) {
+    *error = std::string("standard output: cannot write: ") + std::strerror(errno);
+    return false;
+  }
+  return WriteImageToDescriptor(fd, codec, write, "standard output", doc, error);
+}
+
+}  // namespace
+
+bool ImageTypeKnown(const std::string& type) { return CodecForExtension("." + type) != nullptr; }
+
+std::string KnownImageTypes() {
+  std::string list;
+  for (const ImageCodec* const* c = ImageCodecs(); *c; c++)
+    for (const char* const* e = (*c)->extensions; *e; e++) list += (list.empty() ? "" : ", ") + std::string(*e + 1);
+  return list;
+}
+
+bool CheckOutputName(const std::string& path, const ImageOutputSpec& spec, std::string* error) {
+  if (path == "-") return true;
+  std::string ext = spec.type.empty() ? LowerExtension(path) : "." + spec.type;
+  if (!CodecForExtension(ext)) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) *error = path + ": is a folder";
+    else
+      *error = path + ": unknown output type " + (ext.empty() ? "(no extension)" : "'" + ext + "'") + " (use " +
+               KnownExtensions() + ", or --format)";
+    return false;
+  }
+  if (!CheckWritablePlace(path, error)) return false;
+  struct stat st;
+  if (spec.noClobber && lstat(path.c_str(), &st) == 0) {
+    *error = path + ": exists, and --no-clobber keeps it";
+    return false;
+  }
+  return true;
+}
+
 bool WriteImageFile(const std::string& path, const HostDocument& doc, std::string* error) {
-  if (!CheckImageOutput(path, doc, error)) return false;
-  std::string ext = LowerExtension(path);
-  const ImageCodec* codec = CodecForExtension(ext);
+  return WriteImageFile(path, doc, ImageOutputSpec{}, error);
+}
+
+bool WriteImageFile(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec,
+                    std::string* error) {
+  ImageWriteSpec write;
+  write.extension = OutputExtension(path, doc, spec);
+  write.quality = spec.quality;
+  const ImageCodec* codec = CodecForExtension(write.extension);
+  std::string why;
+  if (!codec) {
+    *error = path + ": unknown output type '" + write.extension + "'";
+    return false;
+  }
+  if (!codec->canWrite(doc, write.extension, &why)) {
+    *error = (path == "-" ? std::string("standard output") : path) + ": " + why +
+             (why.find("(use ") == std::string::npos ? TypesThatCanHold(doc) : "");
+    return false;
+  }
+  if (path == "-") return WriteToStandardOutput(codec, doc, write, error);
+  if (!CheckWritablePlace(path, error)) return false;
 
   std::string base = std::filesystem::path(path).filename().string().substr(0, kLongestTempBase);
   std::string temp = FolderOf(path) + "/." + base + ".XXXXXX";
@@ -230,15 +349,13 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, std::strin
     *error = path + ": cannot create a file in " + FolderOf(path) + ": " + std::strerror(errno);
     return false;
   }
-  // mkstemp makes the file private; an image is as readable as any new file.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  TakeOverMode(fd, path);
 
-  bool ok = WriteImageToDescriptor(fd, codec, ext, path, doc, error);
-  std::string why;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    why = std::string("cannot be replaced: ") + std::strerror(errno);
+  why.clear();
+  bool ok = WriteImageToDescriptor(fd, codec, write, path, doc, error);
+  if (ok && MoveIntoPlace(temp, path, spec.noClobber) != 0) {
+    why = errno == EEXIST ? std::string("exists, and --no-clobber keeps it")
+                          : std::string("cannot be replaced: ") + std::strerror(errno);
     ok = false;
   }
   if (!ok) {

@@ -16,6 +16,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -79,12 +80,16 @@ struct Decompressor {
   }
 };
 
-bool ReadHeader(Decompressor* d, FILE* f) {
+// The metadata is read here, under the same jump: the saved markers live
+// until the decompression ends.
+bool ReadHeader(Decompressor* d, FILE* f, HostMetadata* metadata) {
   if (setjmp(d->errors.jump)) return false;
   jpeg_create_decompress(&d->info);
   d->created = true;
   jpeg_stdio_src(&d->info, f);
+  JpegKeepMetadataMarkers(&d->info);
   jpeg_read_header(&d->info, TRUE);
+  JpegReadMetadata(&d->info, metadata);
   return true;
 }
 
@@ -108,6 +113,7 @@ bool ReadPixels(Decompressor* d, HostSamples* samples, size_t rowBytes) {
       d->errors.cutShort = true;
       return false;
     }
+    ReportImageRows(d->info.output_scanline, d->info.output_height);
   }
   jpeg_finish_decompress(&d->info);
   return true;
@@ -117,7 +123,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
   Decompressor d{};
   d.info.err = &d.errors.manager;
   InitErrors(&d.errors);
-  if (!ReadHeader(&d, f)) {
+  if (!ReadHeader(&d, f, &doc->metadata)) {
     *error = d.errors.cutShort ? std::string("the file is cut short in its header")
                                : std::string("not a readable JPEG file: ") + d.errors.message;
     return false;
@@ -217,7 +223,7 @@ struct Compressor {
   }
 };
 
-bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
+bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc, int quality) {
   if (setjmp(c->errors.jump)) return false;
   jpeg_create_compress(&c->info);
   c->created = true;
@@ -228,22 +234,25 @@ bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc) {
   c->info.in_color_space = doc.planes == 1 ? JCS_GRAYSCALE : doc.planes == 3 ? JCS_RGB : JCS_CMYK;
   // For CMYK the defaults write the Adobe marker that says the samples are inverted.
   jpeg_set_defaults(&c->info);
-  jpeg_set_quality(&c->info, kWriteQuality, TRUE);
+  jpeg_set_quality(&c->info, quality, TRUE);
+  JpegSetDensity(&c->info, doc.metadata);
   jpeg_start_compress(&c->info, TRUE);
+  JpegWriteMetadataMarkers(&c->info, doc);
   const size_t rowBytes = HostRowBytes(&doc);
   while (c->info.next_scanline < c->info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(doc.samples.data()) + size_t(c->info.next_scanline) * rowBytes;
     jpeg_write_scanlines(&c->info, &row, 1);
+    ReportImageRows(c->info.next_scanline, c->info.image_height);
   }
   jpeg_finish_compress(&c->info);
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec& spec, std::string* error) {
   Compressor c{};
   c.info.err = &c.errors.manager;
   InitErrors(&c.errors);
-  if (!WritePixels(&c, f, doc)) {
+  if (!WritePixels(&c, f, doc, spec.quality > 0 ? spec.quality : kWriteQuality)) {
     *error = std::string("writing failed: ") + c.errors.message;
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -75,8 +76,23 @@ bool ReadLayout(png_structp png, png_infop info, PngLayout* layout) {
   return true;
 }
 
-bool ReadPixels(png_structp png, png_bytepp rows) {
+// Rows as libpng finds them, pass by pass for an interlaced image: the
+// rows hook hears of every row of every pass.
+struct RowsRead {
+  int64_t height = 0;
+  int64_t passes = 1;
+};
+RowsRead gRowsRead;
+
+void OnRowRead(png_structp, png_uint_32 row, int pass) {
+  ReportImageRows(int64_t(pass) * gRowsRead.height + row, gRowsRead.passes * gRowsRead.height);
+}
+
+bool ReadPixels(png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
+  gRowsRead.height = png_get_image_height(png, info);
+  gRowsRead.passes = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7 ? 7 : 1;
+  png_set_read_status_fn(png, OnRowRead);
   png_read_image(png, rows);
   return true;
 }
@@ -124,6 +140,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
                               : std::string("not a readable PNG file: ") + message.text;
     return false;
   }
+  PngReadMetadata(s.png, s.info, &doc->metadata);
   if (layout.width > uint32_t(kHostMaxDimension) || layout.height > uint32_t(kHostMaxDimension)) {
     *error = std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels is too large (at most " +
              std::to_string(kHostMaxDimension) + " on a side)";
@@ -152,7 +169,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   }
   std::vector<png_bytep> rows(layout.height);
   for (uint32_t y = 0; y < layout.height; y++) rows[y] = doc->samples.data() + size_t(y) * layout.rowBytes;
-  if (!ReadPixels(s.png, rows.data())) {
+  if (!ReadPixels(s.png, s.info, rows.data())) {
     *error = message.cutShort ? std::string("the pixel data is cut short")
                               : std::string("the pixel data is damaged: ") + message.text;
     return false;
@@ -220,16 +237,18 @@ bool WritePixels(png_structp png, png_infop info, const HostDocument& doc, uint8
                                      PNG_COLOR_TYPE_RGB_ALPHA};
   png_set_IHDR(png, info, png_uint_32(doc.width), png_uint_32(doc.height), doc.depth, kColourTypes[doc.planes - 1],
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  PngWriteMetadata(png, info, doc);
   png_write_info(png, info);
   for (int32_t y = 0; y < doc.height; y++) {
     FileRow(doc, y, row);
     png_write_row(png, row);
+    ReportImageRows(y + 1, doc.height);
   }
   png_write_end(png, info);
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   PngMessage message{};
   WriteStructs s;
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnError, OnWarning);

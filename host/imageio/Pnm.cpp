@@ -79,7 +79,8 @@ std::string DescribeMode(const HostDocument& doc) {
 }
 
 bool Recognise(const uint8_t* head, size_t count) {
-  return count >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
+  // P1 to P4 and P7 are other codecs' (PnmPlain.cpp, Pam.cpp).
+  return count >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6');
 }
 
 bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* error) {
@@ -227,7 +228,7 @@ bool CanWrite(const HostDocument& doc, const std::string& extension, std::string
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   const bool deep = doc.depth == 16;
   if (std::fprintf(f, "P%c\n%d %d\n%u\n", doc.planes == 1 ? '5' : '6', int(doc.width), int(doc.height),
                    unsigned(deep ? kMaxValue16 : kMaxValue8)) < 0) {

@@ -14,6 +14,7 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/MetadataPrivate.h"
 
 namespace {
 
@@ -367,6 +368,7 @@ bool ReadTiles(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string
         }
         uint32_t cols = std::min(tileWidth, l.width - x), rows = std::min(tileHeight, l.height - y);
         PlaceBlock(l, tile.get(), tileWidth, x, y, cols, rows, l.separate ? p : -1, doc);
+        ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
       }
   return true;
 }
@@ -395,6 +397,7 @@ bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::strin
         return false;
       }
       if (strip) PlaceBlock(l, strip.get(), l.width, 0, y, l.width, rows, p, doc);
+      ReportImageRows(int64_t(p) * l.height + y + rows, int64_t(planes) * l.height);
     }
   return true;
 }
@@ -580,6 +583,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   traits.compression = compression;
   traits.predictor = predictor == PREDICTOR_NONE ? 0 : predictor;
   doc->fileTraits = traits;
+  TiffReadMetadata(t.tif, &doc->metadata);
   return true;
 }
 
@@ -638,7 +642,7 @@ uint16_t ExtraSampleValue(HostExtraKind kind) {
                                                 : EXTRASAMPLE_UNSPECIFIED;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   const uint64_t bytes = uint64_t(HostRowBytes(&doc)) * uint64_t(doc.height);
   TiffFile t;
   if (!t.Open(f, bytes > kLargestClassicTiff ? "w8" : "w")) {
@@ -674,6 +678,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
     TIFFSetField(t.tif, TIFFTAG_EXTRASAMPLES, uint16_t(extra), values.data());
   }
   TIFFSetField(t.tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t.tif, 0));
+  TiffWriteMetadata(t.tif, doc);
 
   SampleRules rules{HostColorPlanes(&doc), photometric == PHOTOMETRIC_MINISWHITE && colour == kColourGrey,
                     colour == kColourCMYK, photometric == PHOTOMETRIC_CIELAB, colour == kColourMultichannel};
@@ -685,6 +690,7 @@ bool Write(FILE* f, const HostDocument& doc, const std::string&, std::string* er
       *error = "writing failed: " + t.Why("a row cannot be written");
       return false;
     }
+    ReportImageRows(y + 1, doc.height);
   }
   if (!TIFFWriteDirectory(t.tif)) {
     *error = "writing failed: " + t.Why("the directory cannot be written");

@@ -43,6 +43,7 @@ struct Case {
   int32_t depth;
   Selection selection;
   bool offsetLayer;
+  const char* precision = nullptr;  // the image converted to this precision before the run
 };
 
 const Case kCases[] = {
@@ -62,6 +63,9 @@ const Case kCases[] = {
     {"rgb8-offset", 3, 8, Selection::kNone, true},
     {"grey16-offset-rectangle", 1, 16, Selection::kRectangle, true},
     {"rgb8-offset-feathered", 3, 8, Selection::kFeatheredEllipse, true},
+    // Higher precisions cross at 16 bits, so they mark as the 16-bit file does.
+    {"rgb16-as-float", 3, 16, Selection::kNone, false, "PRECISION-FLOAT-GAMMA"},
+    {"grey16-as-u32-rectangle", 1, 16, Selection::kRectangle, false, "PRECISION-U32-GAMMA"},
 };
 
 bool IsRgb(const Case& c) { return c.planes >= 3; }
@@ -135,6 +139,7 @@ std::string CaseScript(const Case& c, const std::string& in, const std::string& 
     s += "(image (car (gimp-file-load RUN-NONINTERACTIVE " + Quoted(in) + " " + Quoted(in) +
          ")))(layer (car (gimp-image-get-active-layer image))))";
   }
+  if (c.precision) s += std::string("(gimp-image-convert-precision image ") + c.precision + ")";
   // The rectangle reaches past the offset layer's edge, so the area is the
   // part of the selection on the layer.
   if (c.selection == Selection::kRectangle)
@@ -275,8 +280,8 @@ TEST(GimpBatch, MarksAsTheCommandLineDoesInsideTheSelectionAndBlendsItsEdgesAsGi
     std::vector<std::string> args = {"-q", "--levels", kCliLevels};
     if (c.selection != Selection::kNone) {
       mask = ReadSelectionDump(world.file(std::string(c.name) + "-selection.txt"));
-      // Stored linear, as GIMP keeps every selection.
-      EXPECT_EQ(mask.format, c.depth == 8 ? "\"Y u8\"" : "\"Y u16\"");
+      // Stored linear ("Y", not "Y'"), as GIMP keeps every selection.
+      EXPECT_EQ(mask.format.substr(0, 3), "\"Y ") << mask.format;
       if (c.selection == Selection::kFeatheredEllipse) {
         ASSERT_EQ(mask.values.size(), size_t(kWidth * kHeight));
       }

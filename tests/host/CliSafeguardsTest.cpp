@@ -38,10 +38,10 @@ TEST(CliSafeguards, StoredLevelsOutsideTheirLimitsAreToldOnceAndKept) {
        "tessivar: levels 9 -1 -1 -1\n"
        "tessivar: warning: levels 2, 3, 4 kept from an earlier run (-1 -1 -1) lie outside 0 to 255 and mark "
        "nothing; the levels used are listed above\n"},
-      {"one level above 255, the others asked for",
+      {"one level above 255",
        {1, 2, 3, 4000},
-       {"--levels", "5,6,7"},
-       "tessivar: levels 5 6 7 4000\n"
+       {},
+       "tessivar: levels 1 2 3 4000\n"
        "tessivar: warning: level 4 kept from an earlier run (4000) lies outside 0 to 255 and marks nothing; the levels used are listed above\n"},
       {"all within, as a first run's zeros are", {0, 0, 0, 255}, {}, "tessivar: levels 0 0 0 255\n"},
   };
@@ -53,8 +53,7 @@ TEST(CliSafeguards, StoredLevelsOutsideTheirLimitsAreToldOnceAndKept) {
     prefs[100 * 4] = 42;  // another filter's slot
     WriteFileBytes(world.prefsFile(), prefs);
     WriteFileBytes(world.file("in.pgm"), Image());
-    std::vector<std::string> args = {"-q"};
-    args.insert(args.end(), c.ask.begin(), c.ask.end());
+    std::vector<std::string> args = c.ask;
     args.insert(args.end(), {world.file("in.pgm"), world.file("out.pgm")});
     ProgramResult r = world.Run(args);
     EXPECT_EQ(r.exitCode, 0);
@@ -84,7 +83,7 @@ TEST(CliSafeguards, APreferencesFileThatMayOnlyBeReadGivesItsLevelsAndOneWarning
   WriteFileBytes(world.prefsFile(), prefs);
   ASSERT_EQ(chmod(world.prefsFile().c_str(), 0444), 0);
   WriteFileBytes(world.file("in.pgm"), Image());
-  ProgramResult r = world.Run({"-q", world.file("in.pgm"), world.file("out.pgm")});
+  ProgramResult r = world.Run({world.file("in.pgm"), world.file("out.pgm")});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err.rfind("tessivar: warning: the shared preferences file " + world.prefsFile() + " is not saved", 0),
             0u)
@@ -140,7 +139,7 @@ TEST(CliSafeguards, TerminationSignalsCancelCleanlyAndTheNextRunSweepsAKilledRun
     }
   }
   WriteFileBytes(world.file("small.pgm"), Image());
-  ProgramResult next = world.Run({"-q", world.file("small.pgm"), world.file("small-out.pgm")});
+  ProgramResult next = world.Run({"-q", "--levels", "50", world.file("small.pgm"), world.file("small-out.pgm")});
   EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_TRUE(testsupport::FolderEntries(world.scratch.path()).empty()) << "the killed run's folder is swept";
 }
@@ -216,7 +215,7 @@ TEST(CliSafeguards, ASignalEndsAReadBlockedOnAPipeWithNoWriter) {
     CliWorld world;
     const std::string fifo = world.file("in.pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    testsupport::Program program(world.Launch({"-q", fifo, world.file("out.pgm")}));
+    testsupport::Program program(world.Launch({"-q", "--levels", "50", fifo, world.file("out.pgm")}));
     // Blocked in the open of the pipe: its system call is openat (257 on
     // x86-64; elsewhere a moment's wait stands in).
     // Seen there twice 20 ms apart, so a library being opened at start-up

@@ -91,7 +91,7 @@ TEST(CliScripting, ARecordedRunReplaysToTheSameImageAndTheSameRecord) {
   // A fresh world, whose own defaults are 0: the levels come from the action.
   CliWorld other;
   ProgramResult replayed = other.Run(
-      {"-q", "--action", world.file("a.json"), "--record", other.file("b.json"), Photo(), other.file("b.pgm")});
+      {"--action", world.file("a.json"), "--record", other.file("b.json"), Photo(), other.file("b.pgm")});
   ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
   EXPECT_EQ(replayed.err, "tessivar: levels 10 20 30 40\n");
   EXPECT_EQ(ReadFileBytes(other.file("b.pgm")), ReadFileBytes(world.file("a.pgm")));
@@ -115,26 +115,13 @@ TEST(CliScripting, ALevelOutsideItsLimitsKeepsItsDefaultAndIsWarnedAbout) {
        {50, 20, 150, 200},
        "tessivar: levels 50 20 150 200\n"
        "tessivar: warning: level 2 was asked as 0, which is outside its limits; the filter used 20\n"},
-      {"below 0 and above 255",
-       {"--levels", "-5,300,2,3"},
-       "",
-       {10, 20, 2, 3},
-       "tessivar: levels 10 20 2 3\n"
-       "tessivar: warning: level 1 was asked as -5, which is outside its limits; the filter used 10\n"
-       "tessivar: warning: level 2 was asked as 300, which is outside its limits; the filter used 20\n"},
-      {"level 3 one below its minimum, level 4 not asked for",
-       {"--levels", "0,1,1"},
-       "",
-       {0, 1, 30, 40},
-       "tessivar: levels 0 1 30 40\n"
-       "tessivar: warning: level 3 was asked as 1, which is outside its limits; the filter used 30\n"},
       {"every level at a limit", {"--levels", "255,1,2,3"}, "", {255, 1, 2, 3}, "tessivar: levels 255 1 2 3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CliWorld world;
     RunEarlier(world);
-    std::vector<std::string> args = {"-q"};
+    std::vector<std::string> args;
     for (const std::string& a : c.ask) args.push_back(a == "ACTION" ? world.file("action.json") : a);
     if (!c.action.empty()) WriteFileBytes(world.file("action.json"), c.action);
     args.insert(args.end(), {Photo(), world.file("out.pgm")});
@@ -156,7 +143,7 @@ TEST(CliScripting, AnActionWithKeysTheFilterDoesNotKnowRuns) {
       {"key": "Invt", "type": "boolean", "value": true},
       {"key": "unCd", "type": "enumerated", "enum": "UnTi", "value": 6},
       {"key": "Ctr1", "type": "float", "value": 64.0}]})");
-  ProgramResult r = world.Run({"-q", "--action", world.file("action.json"), Photo(), world.file("out.pgm")});
+  ProgramResult r = world.Run({"--action", world.file("action.json"), Photo(), world.file("out.pgm")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // A level given under another type than an integer is not taken either.
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "tessivar: levels 10 20 99 40\n");
@@ -210,8 +197,8 @@ TEST(CliScripting, ACancelAfterTheLevelsAreReadStillRecordsThemAndSavesThePrefer
   // the run after the levels are taken: the child is stopped as soon as it
   // opens the file, and signalled only if it still has it open. A child that
   // was too quick for the watch runs to its end, and the run is tried again.
-  const std::vector<std::string> args = {"-q", "--record", world.file("record.json"), world.file("big.pgm"),
-                                         world.file("out.pgm")};
+  const std::vector<std::string> args = {"--levels",           "10,20,30,40",          "--record",
+                                         world.file("record.json"), world.file("big.pgm"), world.file("out.pgm")};
   ProgramResult r;
   bool caught = false;
   for (int attempt = 0; attempt < 20 && !caught; attempt++) {
@@ -288,6 +275,22 @@ TEST(CliScripting, BadLevelsAreRefusedAsArgumentsBeforeAnythingRuns) {
     SCOPED_TRACE("more than four");
     ExpectRefused({"--levels", "1,2,3,4,5"}, "",
                   std::string("tessivar: --levels takes at most four levels, not 5\n") + kTryHelp, 2);
+  }
+  // A level outside its limits, given or repeated, is a bad argument too.
+  struct Limits {
+    const char* levels;
+    const char* message;
+  } limits[] = {
+      {"-5,300,2,3", "level 1 is -5, outside its limits (0 to 255)"},
+      {"10,300", "level 2 is 300, outside its limits (1 to 255)"},
+      {"0,1,1", "level 3 is 1, outside its limits (2 to 255)"},
+      {"128,0,0,0", "level 2 is 0, outside its limits (1 to 255)"},
+      {"0", "level 2 would repeat the 0 of level 1, outside its limits (1 to 255); give all four levels"},
+      {"100,2", "level 4 would repeat the 2 of level 2, outside its limits (3 to 255); give all four levels"},
+  };
+  for (const Limits& l : limits) {
+    SCOPED_TRACE(l.levels);
+    ExpectRefused({"--levels", l.levels}, "", std::string("tessivar: ") + l.message + "\n" + kTryHelp, 2);
   }
   {
     SCOPED_TRACE("levels and an action");

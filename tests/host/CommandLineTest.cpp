@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,14 +51,18 @@ TEST(CommandLine, HelpGoesToStdoutAndVersionNamesTheRelease) {
   ProgramResult help = world.Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: tessivar [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
-  for (const char* option : {"--plugin PATH", "--no-advance-state", "--memory-limit BYTES", "-q, --quiet",
+  for (const char* option : {"--plugin PATH", "--no-advance-state", "--memory-limit SIZE", "-q, --quiet", "-h, --help", "-V, --version",
                              "--levels L1[,L2[,L3[,L4]]]", "--action FILE", "--record FILE", "--prefs-dir DIR"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
 
   ProgramResult version = world.Run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, std::string("tessivar ") + HostVersion() + "\n");
+  EXPECT_EQ(version.out.rfind(std::string("tessivar ") + HostVersion() + "\n", 0), 0u) << version.out;
+  // The module's version comes from its own resource, the toolbox's from the library.
+  EXPECT_NE(version.out.find("\nfilter module 0.1.0 ("), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find("\ntoolbox library " + std::string(HostVersion()) + "\n"), std::string::npos)
+      << version.out;
 }
 
 TEST(CommandLine, BadArgumentsExitWithTwoAndSayWhatWasWrong) {
@@ -66,12 +71,11 @@ TEST(CommandLine, BadArgumentsExitWithTwoAndSayWhatWasWrong) {
     const char* message;
   } cases[] = {
       {{}, "tessivar: expected INPUT and OUTPUT\n"},
-      {{"in.pgm"}, "tessivar: expected INPUT and OUTPUT\n"},
-      {{"a.pgm", "b.pgm", "c.pgm"}, "tessivar: expected INPUT and OUTPUT\n"},
+      {{"in.pgm"}, "tessivar: expected OUTPUT after INPUT\n"},
       {{"--frobnicate", "a.pgm", "b.pgm"}, "tessivar: unknown option '--frobnicate'\n"},
       {{"-x", "a.pgm", "b.pgm"}, "tessivar: unknown option '-x'\n"},
-      {{"--memory-limit", "lots", "a.pgm", "b.pgm"}, "tessivar: --memory-limit takes a number of bytes, not 'lots'\n"},
-      {{"--memory-limit=-5", "a.pgm", "b.pgm"}, "tessivar: --memory-limit takes a number of bytes, not '-5'\n"},
+      {{"--memory-limit", "lots", "a.pgm", "b.pgm"}, "tessivar: --memory-limit takes a number of bytes (with K, M or G for KiB, MiB or GiB), not 'lots'\n"},
+      {{"--memory-limit=-5", "a.pgm", "b.pgm"}, "tessivar: --memory-limit takes a number of bytes (with K, M or G for KiB, MiB or GiB), not '-5'\n"},
       {{"a.pgm", "b.pgm", "--plugin"}, "tessivar: option '--plugin' needs a value\n"},
   };
   CliWorld world;
@@ -103,7 +107,7 @@ TEST(CommandLine, UnusableInputOrOutputExitsWithTwoAndWritesNothing) {
     SCOPED_TRACE(c.what);
     CliWorld world;
     if (!c.input.empty()) WriteFileBytes(world.file("in.pgm"), c.input);
-    ProgramResult r = world.Run({world.file("in.pgm"), world.file(c.outputName)});
+    ProgramResult r = world.Run({"--strict", "--levels", "9", world.file("in.pgm"), world.file(c.outputName)});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.rfind("tessivar: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -122,7 +126,7 @@ TEST(CommandLine, UnusableInputOrOutputExitsWithTwoAndWritesNothing) {
 TEST(CommandLine, ControlCharactersInAMessageArePrintedEscaped) {
   CliWorld world;
   const std::string input = world.file("in\n\x1b[2J.pgm");
-  ProgramResult missing = world.Run({input, world.file("out.pgm")});
+  ProgramResult missing = world.Run({"--levels", "9", input, world.file("out.pgm")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("/in\\x0A\\x1B[2J.pgm: cannot be opened"), std::string::npos) << missing.err;
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
@@ -151,7 +155,7 @@ TEST(CommandLine, AModuleThatCannotBeLoadedExitsWithTwo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
-    ProgramResult r = world.Run({"--plugin", c.module, world.file("in.pgm"), world.file("out.pgm")});
+    ProgramResult r = world.Run({"--levels", "9", "--plugin", c.module, world.file("in.pgm"), world.file("out.pgm")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.rfind("tessivar: cannot load the filter module: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -163,7 +167,7 @@ TEST(CommandLine, CtrlCWhileTheInputIsReadCancelsWithoutOutput) {
   CliWorld world;
   std::string fifo = world.file("in.pgm");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  testsupport::Program program(world.Launch({fifo, world.file("out.pgm")}));
+  testsupport::Program program(world.Launch({"--levels", "9", fifo, world.file("out.pgm")}));
   // The pipe opens for writing once the program has opened it for reading,
   // which it does only after it has taken charge of Ctrl-C. Without blocking,
   // so that a program that never gets there fails the test instead of
@@ -261,7 +265,8 @@ TEST(CommandLine, EveryWayOfDrivingTheRunWritesTheSameImage) {
       launch.args.push_back(world.file(image.output));
       ProgramResult r = testsupport::RunProgram(launch);
       EXPECT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_EQ(r.err, kDrivingLevelsReport);
+      const bool quiet = std::find(variant.begin(), variant.end(), "-q") != variant.end();
+      EXPECT_EQ(r.err, quiet ? "" : kDrivingLevelsReport);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(ReadFileBytes(world.file(image.output)), expected);
       EXPECT_EQ(ReadFileBytes(world.file(image.input)), image.bytes);
@@ -288,7 +293,7 @@ TEST(CommandLine, AFilterFailureExitsWithOneNamingTheCodeAndLeavesNothing) {
     SCOPED_TRACE(c.what);
     CliWorld world;
     WriteFileBytes(world.file("in.pgm"), GreyRamp(kLargeSide, kLargeSide));
-    ProgramSpec launch = world.Launch({"--memory-limit", "0", world.file("in.pgm"), world.file("out.pgm")});
+    ProgramSpec launch = world.Launch({"--levels", "9", "--memory-limit", "0", world.file("in.pgm"), world.file("out.pgm")});
     if (c.scratchImpossible) launch.setEnv[0].second = world.file("in.pgm") + "/scratch";
     launch.fileSizeLimit = c.fileSizeLimit;
     ProgramResult r = testsupport::RunProgram(launch);
@@ -305,23 +310,30 @@ TEST(CommandLine, AnOutputThatCannotBeWrittenWholeLeavesNoFile) {
   CliWorld world;
   WriteFileBytes(world.file("in.pgm"), GreyRamp(kLargeSide, kLargeSide));
   WriteFileBytes(world.file("out.pgm"), "previous");
-  ProgramSpec launch = world.Launch({world.file("in.pgm"), world.file("out.pgm")});
+  ProgramSpec launch = world.Launch({"--levels", "9", world.file("in.pgm"), world.file("out.pgm")});
   launch.fileSizeLimit = kFileSizeLimit;
   ProgramResult r = testsupport::RunProgram(launch);
   EXPECT_EQ(r.exitCode, 2);
   // The run itself went through: the filter's levels come first.
   EXPECT_EQ(r.err,
-            "tessivar: levels 0 0 0 0\ntessivar: " + world.file("out.pgm") + ": writing failed: File too large\n");
+            "tessivar: levels 9 9 9 9\ntessivar: " + world.file("out.pgm") + ": writing failed: File too large\n");
   EXPECT_EQ(ReadFileBytes(world.file("out.pgm")), "previous");
   EXPECT_EQ(FolderEntries(world.files.path()), (std::vector<std::string>{"in.pgm", "out.pgm"}));
   EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
 }
 
-TEST(CommandLine, TheProgressBarIsDrawnOnATerminalUnlessQuiet) {
+constexpr int kTerminalColumns = 50;
+
+TEST(CommandLine, OneProgressBarForTheWholeRunFitsTheTerminalUnlessQuiet) {
   for (bool quiet : {false, true}) {
     SCOPED_TRACE(quiet ? "quiet" : "not quiet");
     CliWorld world;
-    WriteFileBytes(world.file("in.pgm"), GreyRamp(40, 30));
+    // A PNG tall enough that reading and writing it take many rows.
+    HostDocument tall;
+    ASSERT_TRUE(HostInitDocument(&tall, 40, 400, 1, plugInModeGrayScale, 8));
+    for (size_t i = 0; i < tall.samples.size(); i++) tall.samples[i] = uint8_t(i * 13 / 7);
+    std::string error;
+    ASSERT_TRUE(WriteImageFile(world.file("in.png"), tall, &error)) << error;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -331,9 +343,13 @@ TEST(CommandLine, TheProgressBarIsDrawnOnATerminalUnlessQuiet) {
     // program has gone.
     int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
+    struct winsize size {};
+    size.ws_col = kTerminalColumns;
+    size.ws_row = 24;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
 
-    ProgramSpec launch = quiet ? world.Launch({"-q", world.file("in.pgm"), world.file("out.pgm")})
-                             : world.Launch({world.file("in.pgm"), world.file("out.pgm")});
+    ProgramSpec launch = quiet ? world.Launch({"-q", "--levels", "9", world.file("in.png"), world.file("out.png")})
+                             : world.Launch({"--levels", "9", world.file("in.png"), world.file("out.png")});
     launch.stderrPath = terminal;
     ProgramResult r = testsupport::RunProgram(launch);
     EXPECT_EQ(r.exitCode, 0);
@@ -345,19 +361,35 @@ TEST(CommandLine, TheProgressBarIsDrawnOnATerminalUnlessQuiet) {
     while ((n = read(master, buffer, sizeof buffer)) > 0) shown.append(buffer, size_t(n));
     close(slave);
     close(master);
-    // The levels line is the only other output; the terminal ends its line
-    // with a carriage return and a line feed.
-    const std::string levels = "tessivar: levels 0 0 0 0\r\n";
+    // Quiet leaves only errors and warnings; otherwise the levels line is the
+    // only other output, and the terminal ends its line with \r\n.
+    const std::string levels = "tessivar: levels 9 9 9 9\r\n";
     if (quiet) {
-      EXPECT_EQ(shown, levels);
-    } else {
-      EXPECT_NE(shown.find("\rtessivar: ["), std::string::npos) << shown;
-      // The last row of 30 is reported as 179 of 180.
-      EXPECT_NE(shown.find("]   0%"), std::string::npos) << shown;
-      EXPECT_NE(shown.find("]  99%"), std::string::npos) << shown;
-      // The line is cleared at the end, so later messages start clean.
-      ASSERT_GE(shown.size(), levels.size() + 4);
-      EXPECT_EQ(shown.substr(shown.size() - levels.size() - 4), "\r\033[K" + levels) << shown;
+      EXPECT_EQ(shown, "");
+      continue;
     }
+    // One bar for the whole run: reading, filtering and writing; every
+    // drawing fits the terminal's 50 columns and the percentage never falls.
+    EXPECT_NE(shown.find("\r\033[K" + levels), std::string::npos) << shown;
+    int last = -1, drawings = 0;
+    bool reading = false, writing = false;  // a drawing within the read's share (0-40%) and the write's (60-100%)
+    for (size_t at = shown.find("\rtessivar: ["); at != std::string::npos; at = shown.find("\rtessivar: [", at + 1)) {
+      size_t end = shown.find("\033[K", at);
+      ASSERT_NE(end, std::string::npos) << shown;
+      const std::string bar = shown.substr(at + 1, end - at - 1);
+      EXPECT_LT(bar.size(), size_t(kTerminalColumns)) << bar;
+      int percent = std::atoi(bar.c_str() + bar.rfind(' ') + 1);
+      EXPECT_GE(percent, last) << shown;
+      last = percent;
+      drawings++;
+      reading = reading || (percent > 0 && percent < 40);
+      writing = writing || (percent > 60 && percent < 100);
+    }
+    EXPECT_GE(drawings, 3) << shown;
+    EXPECT_TRUE(reading) << "the bar stands still while the input is read: " << shown;
+    EXPECT_TRUE(writing) << "the bar stands still while the output is written: " << shown;
+    EXPECT_EQ(last, 100) << shown;
+    // The line is cleared at the end, so later messages start clean.
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
   }
 }

@@ -179,7 +179,7 @@ TEST(PhotoCommandLine, TheWrittenFileHoldsTheMarkingOfTheFileRead) {
     for (int n = 0; n < 2; n++, run++) {
       const Levels& levels = sets[run % sets.size()];
       std::vector<std::string> args = variants[run % variants.size()];
-      args.insert(args.end(), {"-q", "--levels", LevelsText(levels, ","), input, output});
+      args.insert(args.end(), {"--levels", LevelsText(levels, ","), input, output});
       SCOPED_TRACE(testing::Message() << "levels " << LevelsText(levels, " ") << ", variant " << run % variants.size());
       testsupport::ProgramResult r = world.Run(args);
       ASSERT_EQ(r.exitCode, 0) << r.err;

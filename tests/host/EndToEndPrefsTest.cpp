@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,17 +44,25 @@ mode_t FolderMode(const std::string& path) {
 
 }  // namespace
 
-TEST(PrefsThroughRuns, AFirstRunUsesLevelsZeroAndWritesAWholeFileWithTheCalibration) {
+TEST(PrefsThroughRuns, AFirstRunWithoutLevelsIsRefusedAndOneWithLevelsWritesAWholeFileWithTheCalibration) {
   CliWorld world;
-  ProgramResult r = world.Run({"-q", Photo(), world.file("out.pgm")});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "tessivar: levels 0 0 0 0\n");
-  EXPECT_TRUE(AllWhite(world.file("out.pgm"))) << "levels of 0 mark nothing";
+  // No levels were ever set: there are none to repeat, and no white image.
+  ProgramResult refused = world.Run({Photo(), world.file("out.pgm")});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err.rfind("tessivar: no levels were ever set", 0), 0u) << refused.err;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+  EXPECT_FALSE(testsupport::FileExists(world.file("out.pgm")));
+  EXPECT_FALSE(testsupport::FileExists(world.prefsFile()));
 
-  // Nothing but the calibration: inches (6.0) and 1/72 inch to the pixel.
+  ProgramResult r = world.Run({"--levels", "1,2,3,4", Photo(), world.file("out.pgm")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "tessivar: levels 1 2 3 4\n");
+
+  // The calibration, inches (6.0) and 1/72 inch to the pixel, and the levels.
   std::string expected(kWholePrefsFileSize, '\0');
   SetPrefsSlotFloat(&expected, 2, 6.0f);
   SetPrefsSlotFloat(&expected, 3, 1.0f / 72.0f);
+  for (int i = 0; i < 4; i++) SetPrefsSlotFloat(&expected, testsupport::kPrefsLevelSlot + i, float(i + 1));
   const std::string file = ReadFileBytes(world.prefsFile());
   ASSERT_EQ(file.size(), kWholePrefsFileSize);
   EXPECT_EQ(testsupport::PrefsSlotBits(file, 3), 0x3C638E39u);
@@ -71,7 +80,7 @@ TEST(PrefsThroughRuns, ARunStoresItsLevelsAndKeepsEverySlotAndStringItDoesNotUse
   before.replace(testsupport::kPrefsRecordsStart + 5 * testsupport::kPrefsRecordBytes, text.size(), text);
   WriteFileBytes(world.prefsFile(), before);
 
-  ProgramResult r = world.Run({"-q", "--levels", "10,20,30,40", Photo(), world.file("out.pgm")});
+  ProgramResult r = world.Run({"--levels", "10,20,30,40", Photo(), world.file("out.pgm")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "tessivar: levels 10 20 30 40\n");
   std::string expected = before;
@@ -85,17 +94,25 @@ TEST(PrefsThroughRuns, TheLevelsOfOneRunAreTheDefaultsOfTheNext) {
   ASSERT_EQ(first.exitCode, 0) << first.err;
   ASSERT_FALSE(AllWhite(world.file("first.pgm")));
 
-  ProgramResult next = world.Run({"-q", Photo(), world.file("next.pgm")});
+  // A run without levels repeats the last run's, as "repeat last filter" does.
+  ProgramResult next = world.Run({Photo(), world.file("next.pgm")});
   ASSERT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(next.err, "tessivar: levels 10 20 30 40\n");
   EXPECT_EQ(ReadFileBytes(world.file("next.pgm")), ReadFileBytes(world.file("first.pgm")));
 
-  // Levels not asked for keep theirs.
-  ProgramResult some = world.Run({"-q", "--levels", "5,25", Photo(), world.file("some.pgm")});
+  // A run that names its levels does not depend on the last run: levels not
+  // given repeat the last one given.
+  ProgramResult some = world.Run({"--levels", "5,25", Photo(), world.file("some.pgm")});
   ASSERT_EQ(some.exitCode, 0) << some.err;
-  EXPECT_EQ(some.err, "tessivar: levels 5 25 30 40\n");
-  ProgramResult after = world.Run({"-q", Photo(), world.file("after.pgm")});
-  EXPECT_EQ(after.err, "tessivar: levels 5 25 30 40\n");
+  EXPECT_EQ(some.err, "tessivar: levels 5 25 25 25\n");
+  ProgramResult after = world.Run({Photo(), world.file("after.pgm")});
+  EXPECT_EQ(after.err, "tessivar: levels 5 25 25 25\n");
+  EXPECT_EQ(ReadFileBytes(world.file("after.pgm")), ReadFileBytes(world.file("some.pgm")));
+
+  // -q leaves only errors and warnings.
+  ProgramResult quiet = world.Run({"-q", "--levels", "7", Photo(), world.file("quiet.pgm")});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST(PrefsThroughRuns, TheFolderIsTheOptionThenTessivarPrefsThenXdgConfigHomeThenHome) {
@@ -125,7 +142,7 @@ TEST(PrefsThroughRuns, TheFolderIsTheOptionThenTessivarPrefsThenXdgConfigHomeThe
     CliWorld world;
     TempDir root;
     ASSERT_EQ(mkdir(root.file("home").c_str(), 0755), 0);
-    std::vector<std::string> args = {"-q"};
+    std::vector<std::string> args = {"-q", "--levels", "10"};
     if (c.option) args.insert(args.end(), {"--prefs-dir", root.file("option/prefs")});
     args.insert(args.end(), {Photo(), world.file("out.pgm")});
     ProgramSpec launch = world.Launch(args);

@@ -34,7 +34,8 @@ std::string LevelsArgument(const Levels& levels) {
 
 // Runs the command line on doc written as input, and reads the output back.
 HostDocument RunOn(const CliWorld& world, const HostDocument& doc, const std::string& input,
-                   const std::string& output, const Levels& levels, std::vector<std::string> extra = {}) {
+                   const std::string& output, const Levels& levels, std::vector<std::string> extra = {},
+                   std::string* err = nullptr) {
   WriteOrFail(world.file(input), doc);
   std::vector<std::string> args = {"--levels", LevelsArgument(levels)};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -42,6 +43,7 @@ HostDocument RunOn(const CliWorld& world, const HostDocument& doc, const std::st
   args.push_back(world.file(output));
   auto result = world.Run(args);
   EXPECT_EQ(result.exitCode, 0) << result.err;
+  if (err) *err = result.err;
   return ReadOrFail(world.file(output));
 }
 
@@ -149,7 +151,7 @@ TEST(ImageModeRuns, CmykAndLabComeBackInTheirOwnModeMarkedOnTheirConvertedBright
 }
 
 TEST(ImageModeRuns, ATransparentPixelStaysTransparentAndIsJudgedWhite) {
-  const Levels levels = {100, 0, 0, 0};
+  const Levels levels = {100, 100, 100, 100};
   for (int32_t depth : {8, 16}) {
     SCOPED_TRACE(depth);
     CliWorld world;
@@ -180,7 +182,7 @@ TEST(ImageModeRuns, ATransparentPixelStaysTransparentAndIsJudgedWhite) {
 }
 
 TEST(ImageModeRuns, ExtraPlanesComeBackSampleForSampleAndOnlyAlphaWhitens) {
-  const Levels levels = {90, 160, 0, 0};
+  const Levels levels = {90, 160, 160, 160};
   using K = std::vector<HostExtraKind>;
   struct Case {
     const char* what;
@@ -248,8 +250,13 @@ TEST(ImageModeRuns, FloatAndMultichannelImagesPassThroughUnmarkedAndTheRunStillR
     if (!c.kinds.empty())
       for (int32_t y = 0; y < 9; y++)
         for (int32_t x = 0; x < 14; x++) SetFloat(&doc, x, y, 3, 0.25f + float(x) / 20.0f);
-    HostDocument out = RunOn(world, doc, "in.tif", "out.tif", levels, {"--record", world.file("levels.json")});
+    std::string err;
+    HostDocument out = RunOn(world, doc, "in.tif", "out.tif", levels, {"--record", world.file("levels.json")}, &err);
     ExpectSameShape(out, doc);
+    // The run that did nothing says so, in one line of its own.
+    EXPECT_EQ(err, "tessivar: levels 50 100 150 200\ntessivar: warning: " + world.file("in.tif") + ": " +
+                       DescribeDocument(doc) +
+                       " passes through unmarked (the filter marks 8- and 16-bit greyscale, RGB, CMYK and Lab)\n");
     // 32-bit samples are scaled by 255 on the way in and back on the way out.
     EXPECT_EQ(CountDifferences(out, doc, c.depth == 32 ? 1e-6 : 0), 0u);
 
@@ -282,30 +289,87 @@ TEST(ImageModeRuns, AnOutputTypeThatCannotHoldTheImageIsRefusedNamingOneThatCan)
       {"CMYK into PNG", make(4, plugInModeCMYKColor, 8), "in.tif", "out.png",
        "with at most an alpha plane, and this image is 8-bit CMYK (use .tif or .jpg)"},
       {"16 bits into JPEG", make(1, plugInModeGray16, 16), "in.png", "out.jpg",
-       "JPEG files hold 8 bits per sample, not 16 (use .png, .tif or .pgm)"},
+       "JPEG files hold 8 bits per sample, not 16 (use .png, .tif, .pgm or .pam)"},
       {"16-bit CMYK into JPEG", make(4, plugInModeCMYK64, 16), "in.tif", "out.jpeg", "(use .tif)"},
       {"Lab into JPEG", make(3, plugInModeLabColor, 8), "in.tif", "out.jpg", "8-bit Lab (use .tif)"},
       {"grey with alpha into JPEG", make(2, plugInModeGrayScale, 8), "in.png", "out.jpg",
-       "without extra planes, and this image is 8-bit greyscale with an alpha plane (use .png or .tif)"},
+       "without extra planes, and this image is 8-bit greyscale with an alpha plane (use .png, .tif or .pam)"},
       {"floats into PNG", make(3, plugInModeRGB96, 32), "in.tif", "out.png", "not 32 (use .tif)"},
       {"multichannel into PNG", make(4, plugInModeMultichannel, 8), "in.tif", "out.png",
        "8-bit multichannel (4 planes) (use .tif)"},
       {"a spot channel into PNG", make(4, plugInModeRGBColor, 8, {kHostExtraChannel}), "in.tif", "out.png",
        "8-bit RGB with an extra channel (use .tif)"},
       {"RGBA into PPM", make(4, plugInModeRGB48, 16), "in.png", "out.ppm",
-       "16-bit RGB with an alpha plane (use .png or .tif)"},
+       "16-bit RGB with an alpha plane (use .png, .tif or .pam)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CliWorld world;
     WriteOrFail(world.file(c.input), c.doc);
-    auto result = world.Run({"--levels", "100", world.file(c.input), world.file(c.output)});
+    auto result = world.Run({"--strict", "--levels", "100", world.file(c.input), world.file(c.output)});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err.rfind("tessivar: " + world.file(c.output) + ": ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(LineCount(result.err), 1u) << result.err;
     EXPECT_FALSE(FileExists(world.file(c.output)));
   }
+}
+
+// Without --strict a result the output type cannot hold is converted as
+// ImageMagick would, and one line says what was changed.
+constexpr int kJpegEdgeLoss = 24;
+
+TEST(ImageModeRuns, AResultTheOutputTypeCannotHoldIsConvertedWithOneLineSayingHow) {
+  auto make = [](int16_t planes, int16_t mode, int32_t depth, std::vector<HostExtraKind> kinds = {}) {
+    HostDocument doc = MakeBlocks(6, 5, planes, mode, depth, 1, 1);
+    doc.extraKinds = kinds;
+    return doc;
+  };
+  struct Case {
+    const char* what;
+    HostDocument doc;
+    const char* input;
+    const char* output;
+    const char* written;  // the description of the file read back
+    const char* changes;
+  } cases[] = {
+      {"CMYK into PNG", make(4, plugInModeCMYKColor, 8), "in.tif", "out.png", "8-bit RGB", "converted to RGB"},
+      {"16 bits into JPEG", make(1, plugInModeGray16, 16), "in.png", "out.jpg", "8-bit greyscale",
+       "16-bit samples rounded to 8 bits"},
+      {"16-bit CMYK into JPEG", make(4, plugInModeCMYK64, 16), "in.tif", "out.jpeg", "8-bit CMYK",
+       "16-bit samples rounded to 8 bits"},
+      {"Lab into JPEG", make(3, plugInModeLabColor, 8), "in.tif", "out.jpg", "8-bit RGB", "converted to RGB"},
+      {"grey with alpha into JPEG", make(2, plugInModeGrayScale, 8), "in.png", "out.jpg", "8-bit greyscale",
+       "extra planes dropped"},
+      {"floats into PNG", make(3, plugInModeRGB96, 32), "in.tif", "out.png", "16-bit RGB",
+       "32-bit samples made 16-bit"},
+      {"a spot channel into PNG", make(4, plugInModeRGBColor, 8, {kHostExtraChannel}), "in.tif", "out.png",
+       "8-bit RGB", "extra planes dropped"},
+      {"RGBA into PPM", make(4, plugInModeRGB48, 16), "in.png", "out.ppm", "16-bit RGB", "extra planes dropped"},
+      {"grey into PPM", make(1, plugInModeGrayScale, 8), "in.pgm", "out.ppm", "8-bit RGB", "grey made RGB"},
+      {"RGB into PGM", make(3, plugInModeRGBColor, 8), "in.ppm", "out.pgm", "8-bit greyscale", "made grey"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliWorld world;
+    WriteOrFail(world.file(c.input), c.doc);
+    auto result = world.Run({"--levels", "100", world.file(c.input), world.file(c.output)});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string said = "tessivar: " + world.file(c.output) + ": " + DescribeDocument(c.doc) + " written as " +
+                             c.written + " (" + c.changes + "; --strict refuses instead)\n";
+    EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+    // The levels, the change, and for floats the word that they pass through unmarked.
+    EXPECT_EQ(LineCount(result.err), c.doc.depth == 32 ? 3u : 2u) << result.err;
+    EXPECT_EQ(DescribeDocument(ReadOrFail(world.file(c.output))), c.written);
+  }
+  // A marked 16-bit grey image keeps black and white through the rounding
+  // (and the JPEG's own losses at the edges).
+  CliWorld world;
+  HostDocument deep = make(1, plugInModeGray16, 16);
+  HostDocument out = RunOn(world, deep, "in.png", "out.jpg", {100, 100, 100, 100});
+  HostDocument marked = ExpectedMarking(deep, {100, 100, 100, 100});
+  for (int32_t y = 0; y < out.height; y++)
+    for (int32_t x = 0; x < out.width; x++) EXPECT_NEAR(SampleAt(out, x, y, 0), SampleAt(marked, x, y, 0) ? 255 : 0, kJpegEdgeLoss);
 }
 
 TEST(ImageModeRuns, DamagedInputsOfEveryTypeEndWithOneLineAndExitTwo) {

@@ -50,7 +50,7 @@ TEST(ImageOutput, RefusesAnOutputThatCannotHoldTheDocumentAndWritesNothing) {
       {"out.pgm", &rgb, "a PGM file holds greyscale images, and this one is RGB (use .ppm or .pnm)"},
       {"out.pnm", &floats, "PNM files hold 8 or 16 bits per sample, not 32"},
       {"out.pnm", &cmyk, "a PNM file holds greyscale or RGB images"},
-      {"out.bmp", &grey, "unknown output type '.bmp' (use .png, .tif, .tiff, .jpg, .jpeg, .pgm, .ppm, .pnm)"},
+      {"out.bmp", &grey, "unknown output type '.bmp' (use .png, .tif, .tiff, .jpg, .jpeg, .pgm, .ppm, .pnm, .pam)"},
       {"out", &grey, "unknown output type (no extension)"},
       {"missing/out.pgm", &grey, "the folder "},
   };

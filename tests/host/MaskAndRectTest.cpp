@@ -14,8 +14,8 @@ using testsupport::Levels;
 
 namespace {
 
-const Levels kLevels = {70, 140, 200, 0};
-constexpr char kLevelsArgument[] = "70,140,200,0";
+const Levels kLevels = {70, 140, 200, 200};
+constexpr char kLevelsArgument[] = "70,140,200";
 
 // An 8-bit greyscale mask with fully selected and unselected rows and every
 // shade between them elsewhere.
@@ -139,6 +139,10 @@ TEST(MaskAndRect, OutsideTheRectangleTheOutputIsTheInput) {
       {"RGB 16, at the bottom right corner", 3, plugInModeRGB48, 16, "9,10,15,20", {9, 10, 15, 20}},
       {"grey 8, the whole image", 1, plugInModeGrayScale, 8, "0,0,15,20", {0, 0, 15, 20}},
       {"RGB 8, one row", 3, plugInModeRGBColor, 8, "5,0,6,20", {5, 0, 6, 20}},
+      // ImageMagick's geometry: WIDTHxHEIGHT+X+Y.
+      {"grey 8, inside, as a geometry", 1, plugInModeGrayScale, 8, "13x9+4+3", {3, 4, 12, 17}},
+      {"RGB 16, the corner, as a geometry", 3, plugInModeRGB48, 16, "10x6+10+9", {9, 10, 15, 20}},
+      {"grey 8, a geometry without offset", 1, plugInModeGrayScale, 8, "7X5", {0, 0, 5, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,14 +169,18 @@ TEST(MaskAndRect, ARectangleThatIsEmptyOrReachesOutsideTheImageIsRefused) {
       {"0,0,11,5", "reaches outside the 20 x 10 image"},
       {"0,0,5,21", "reaches outside the 20 x 10 image"},
       {"0,0,99999,5", "reaches outside"},
-      {"1,2,3", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
-      {"1,2,3,4,5", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
-      {"a,b,c,d", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
-      {"1,,3,4", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
-      {" 1,2,3,4", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
-      {"+1,2,3,4", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
-      {"1,2,3,4x", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
-      {"0,0,4294967301,5", "takes TOP,LEFT,BOTTOM,RIGHT as four whole numbers"},
+      {"1,2,3", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
+      {"1,2,3,4,5", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
+      {"a,b,c,d", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
+      {"1,,3,4", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
+      {" 1,2,3,4", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
+      {"+1,2,3,4", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
+      {"1,2,3,4x", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
+      {"10x0+1+1", "takes WIDTHxHEIGHT+X+Y"},
+      {"10x5+1", "takes WIDTHxHEIGHT+X+Y"},
+      {"x5+1+1", "takes WIDTHxHEIGHT+X+Y"},
+      {"5x5+18+0", "reaches outside the 20 x 10 image"},
+      {"0,0,4294967301,5", "takes WIDTHxHEIGHT+X+Y or TOP,LEFT,BOTTOM,RIGHT in whole numbers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rect);

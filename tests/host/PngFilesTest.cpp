@@ -235,6 +235,17 @@ TEST(PngFiles, TheCommandLineReportsAnExpandedPaletteAndWritesRgb) {
   EXPECT_EQ(out.colourType, PNG_COLOR_TYPE_RGB);
 }
 
+// A mask is no output: its note says how it was read and nothing of an output.
+TEST(PngFiles, AFewBitMaskIsReadWithANoteThatSaysNothingOfTheOutput) {
+  testsupport::CliWorld world;
+  WriteRawPng(world.file("mask.png"), {4, 1, PNG_COLOR_TYPE_GRAY, 4, {{0xF0, 0x0F}}, {}, {}, false, 0});
+  WriteOrFail(world.file("in.pgm"), MakeBlocks(4, 1, 1, plugInModeGrayScale, 8, 3));
+  auto result = world.Run({"-q", "--levels", "128", "--mask", world.file("mask.png"), world.file("in.pgm"),
+                           world.file("out.pgm")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "tessivar: " + world.file("mask.png") + ": 4-bit samples, read as 8-bit\n");
+}
+
 TEST(PngFiles, DamagedFilesAreRefusedWithOneLineNamingTheFile) {
   TempDir dir;
   HostDocument doc = MakeBlocks(64, 48, 3, plugInModeRGBColor, 8, 5, 1);

@@ -144,9 +144,15 @@ TEST(PnmFiles, BadInputIsRefusedNamingTheFileAndTheFault) {
   } cases[] = {
       {"empty file", "", "the file is empty"},
       {"not an image", "hello, world\n", "not an image file"},
-      {"plain PGM", "P2\n1 1\n255\n0\n", "P2 (plain or bitmap) PNM files are not supported"},
-      {"bitmap", "P4\n8 1\n\xff", "P4 (plain or bitmap)"},
-      {"PAM", "P7\nWIDTH 1\n", "PAM (P7) files are not supported"},
+      {"plain PGM cut short", "P2\n2 1\n255\n7", "the pixel data is cut short"},
+      {"plain PGM with a word for a sample", "P2\n2 1\n255\n7 x\n", "the sample is not a number"},
+      {"plain PBM with a 2", "P1\n2 1\n1 2\n", "a sample (2) is above the maxval 1"},
+      {"bitmap cut short", "P4\n8 2\n\xff", "the pixel data is cut short"},
+      {"PAM without ENDHDR", "P7\nWIDTH 1\n", "cut short before ENDHDR"},
+      {"PAM of an unknown tuple type", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\nabcd",
+       "tuple type 'CMYK' and depth 4 is not supported"},
+      {"PAM cut short", "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\na",
+       "cut short (1 bytes of 2)"},
       {"no width", "P5\n", "cut short before the width"},
       {"width at the end", "P5\n3", "cut short after the width"},
       {"maxval at the end", "P5 1 1 255", "cut short after the maxval"},
@@ -178,6 +184,68 @@ TEST(PnmFiles, BadInputIsRefusedNamingTheFileAndTheFault) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_TRUE(doc.samples.empty());
+  }
+}
+
+TEST(PnmFiles, PlainBitmapAndPamFormsAreRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int16_t planes;
+    int32_t depth;
+    bool alpha;
+    std::vector<uint32_t> samples;  // on the host's scale
+  } cases[] = {
+      {"plain PBM, 1 is black, digits need no space", "P1\n3 2\n# a comment\n101\n0 1 0\n", 1, 8, false,
+       {0, 255, 0, 255, 0, 255}},
+      {"bitmap PBM, rows padded to a byte", "P4\n3 2\n\xa0\x40", 1, 8, false, {0, 255, 0, 255, 0, 255}},
+      {"plain PGM with another maxval", "P2\n2 2\n15\n0 15\n5 10\n", 1, 8, false, {0, 255, 85, 170}},
+      {"plain PPM", "P3\n1 1\n255\n1 2 3\n", 3, 8, false, {1, 2, 3}},
+      {"plain 16-bit PGM", "P2\n1 1\n65535\n65535\n", 1, 16, false, {32768}},
+      {"PAM grey with alpha", "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n\x01\x02\x03\x04",
+       2, 8, true, {1, 2, 3, 4}},
+      {"PAM RGB, 16 bits", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 65535\nTUPLTYPE RGB\nENDHDR\n" + std::string("\xff\xff\x00\x00\x80\x00", 6),
+       3, 16, false, {32768, 0, 16384}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFileBytes(dir.file("in"), c.bytes);
+    HostDocument doc;
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(ReadImageFile(dir.file("in"), &doc, &error, &notes)) << error;
+    EXPECT_EQ(doc.planes, c.planes);
+    EXPECT_EQ(doc.depth, c.depth);
+    EXPECT_EQ(doc.extraKinds.empty() ? false : doc.extraKinds[0] == kHostExtraAlpha, c.alpha);
+    std::vector<uint32_t> got;
+    for (size_t i = 0; i < c.samples.size(); i++) {
+      if (c.depth == 8) got.push_back(doc.samples[i]);
+      else got.push_back(HostSamples16(doc)[i]);
+    }
+    EXPECT_EQ(got, c.samples);
+  }
+}
+
+TEST(PnmFiles, PamHoldsAlphaAndComesBackSampleForSample) {
+  for (int32_t depth : {8, 16}) {
+    for (int16_t planes : {2, 4}) {
+      SCOPED_TRACE(testing::Message() << depth << "-bit, " << planes << " planes");
+      HostDocument doc;
+      int16_t mode = planes == 2 ? (depth == 8 ? plugInModeGrayScale : plugInModeGray16)
+                                 : (depth == 8 ? plugInModeRGBColor : plugInModeRGB48);
+      ASSERT_TRUE(HostInitDocument(&doc, 5, 3, planes, mode, depth));
+      for (size_t i = 0; i < doc.samples.size(); i++) doc.samples[i] = uint8_t(i * 37 % 128);
+      TempDir dir;
+      std::string error;
+      ASSERT_TRUE(WriteImageFile(dir.file("out.pam"), doc, &error)) << error;
+      EXPECT_EQ(ReadFileBytes(dir.file("out.pam")).rfind("P7\nWIDTH 5\nHEIGHT 3\n", 0), 0u);
+      HostDocument back;
+      ASSERT_TRUE(ReadImageFile(dir.file("out.pam"), &back, &error)) << error;
+      EXPECT_EQ(back.planes, planes);
+      EXPECT_EQ(back.imageMode, mode);
+      EXPECT_TRUE(back.samples == doc.samples);
+    }
   }
 }
 

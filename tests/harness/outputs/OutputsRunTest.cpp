@@ -37,7 +37,7 @@ TEST(OutputsRunTest, AContourRunWithAnOutputPathLeavesTheFileAndThePageAlone) {
   stat(files.file("Out/index.html").c_str(), &pageBefore);
 
   testsupport::ProgramSpec launch;
-  launch.args = {TESSIVAR_CLI_PATH, "-q", std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm",
+  launch.args = {TESSIVAR_CLI_PATH, "-q", "--levels", "64", std::string(TESSIVAR_SOURCE_DIR) + "/examples/rings.ppm",
                files.file("out.ppm")};
   launch.setEnv = {{"TESSIVAR_PREFS", prefs.path()}, {"TMPDIR", scratch.path()}, {"TESSIVAR_VOLUME", "Disk"}};
   testsupport::ProgramResult result = testsupport::RunProgram(launch);

@@ -356,6 +356,13 @@ Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
   // the focus is still a click.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Wayland's client library finds its socket through $XDG_RUNTIME_DIR (or
+  // an absolute WAYLAND_DISPLAY); without it, it only prints a complaint of
+  // its own, so only X11 is tried.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!std::getenv("SDL_VIDEODRIVER") && (!runtime || runtime[0] != '/') && !(wayland && wayland[0] == '/'))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     tb::CopyReason(std::string("no display: ") + SDL_GetError(), whyNot, whyNotSize);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
