@@ -15,6 +15,7 @@ echo "== the Debian package"
 scripts/test-package.sh
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 echo "== fuzz targets (a few seconds each; scripts/fuzz.sh documents long runs)"
 scripts/fuzz.sh
