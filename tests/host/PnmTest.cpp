@@ -286,3 +286,29 @@ TEST(PnmFiles, ImagesLargerThanOneReadingPieceAreScaledAndCheckedToTheLastRow) {
   EXPECT_FALSE(ReadImageFile(dir.file("bad.ppm"), &bad, &error));
   EXPECT_NE(error.find("a sample (1001) is above the maxval 1000"), std::string::npos) << error;
 }
+
+TEST(PnmFiles, EverySixteenBitValueIsScaledAsTheSampleScaleSaysBothWays) {
+  // Every file value read, and every host value (also those above full
+  // intensity, which a filter may hand back) written.
+  std::vector<int> fileValues(65536);
+  for (int v = 0; v < 65536; v++) fileValues[size_t(v)] = v;
+  TempDir dir;
+  std::string error;
+  WriteFileBytes(dir.file("all.pgm"), Pnm("P5", 256, 256, 65535, Samples16(fileValues)));
+  HostDocument doc;
+  ASSERT_TRUE(ReadImageFile(dir.file("all.pgm"), &doc, &error)) << error;
+  std::vector<uint16_t> host = HostSamples16(doc);
+  for (int v = 0; v < 65536; v++) ASSERT_EQ(host[size_t(v)], HostSampleFromFile16(uint32_t(v), 65535)) << v;
+
+  // A document made here, so that no sample recalls a file value of its own.
+  HostDocument made;
+  ASSERT_TRUE(HostInitDocument(&made, 256, 256, 1, plugInModeGray16, 16));
+  for (int h = 0; h < 65536; h++) {
+    uint16_t sample = uint16_t(h);
+    std::memcpy(made.samples.data() + 2 * size_t(h), &sample, 2);
+  }
+  ASSERT_TRUE(WriteImageFile(dir.file("out.pgm"), made, &error)) << error;
+  std::vector<int> written(65536);
+  for (int h = 0; h < 65536; h++) written[size_t(h)] = FileSampleFromHost16(uint16_t(h));
+  EXPECT_EQ(ReadFileBytes(dir.file("out.pgm")), Pnm("P5", 256, 256, 65535, Samples16(written)));
+}
