@@ -1,7 +1,6 @@
 // The private GIMP of the tests: profile, environment and batch runs.
 #include "tests/gimp/GimpWorld.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
