@@ -82,7 +82,7 @@ int32_t MarkImage(NamedImage* image, ImageInfo* info, Handle parameters, SPBlock
   _StoreLevels(info, settings, finalLevels);
   if (item != kDialogItemOK) {
     _ReleaseMarkingBuffers(&buffers);
-    return userCanceledErr;
+    return item == kDialogNotShown ? OSErr(memFullErr) : OSErr(userCanceledErr);
   }
 
   // The buffers come from the allocator, aligned for any sample type.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "harness/preferences/Preferences.h"
 #include "harness/util/Strings.h"
@@ -19,9 +20,12 @@ namespace {
 
 std::string Folder() {
   static std::string folder = [] {
-    char pattern[] = "/tmp/tessivar-fuzz-prefs-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    // Under $TMPDIR, which scripts/fuzz.sh points at its working folder.
+    const char* root = std::getenv("TMPDIR");
+    std::string made = std::string(root && root[0] ? root : "/tmp") + "/prefs-XXXXXX";
+    std::vector<char> pattern(made.begin(), made.end());
+    pattern.push_back(0);
+    return std::string(mkdtemp(pattern.data()) ? pattern.data() : "/tmp");
   }();
   return folder;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/Host.h"
 #include "host/descriptor/Descriptor.h"
@@ -34,8 +35,12 @@ struct Reader {
 
 HostModule* Module() {
   static HostModule* module = [] {
-    char pattern[] = "/tmp/tessivar-fuzz-replay-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) TBSetPreferencesFolder(made);
+    // Under $TMPDIR, which scripts/fuzz.sh points at its working folder.
+    const char* root = std::getenv("TMPDIR");
+    std::string made = std::string(root && root[0] ? root : "/tmp") + "/replay-XXXXXX";
+    std::vector<char> pattern(made.begin(), made.end());
+    pattern.push_back(0);
+    if (mkdtemp(pattern.data())) TBSetPreferencesFolder(pattern.data());
     std::string error;
     HostModule* loaded = HostLoadModule(TESSIVAR_MODULE_PATH, &error);
     if (!loaded) std::fprintf(stderr, "cannot load the filter module: %s\n", error.c_str());

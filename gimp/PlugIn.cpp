@@ -141,13 +141,13 @@ GimpPDBStatusType RunFilter(GimpRunMode mode, gint32 image, gint32 drawable, con
   gimp_progress_init(kGimpFilterName);
   int32_t shown = -1;
   HostRunHooks hooks;
-  // Each update is a call into GIMP: only a change of a tenth of a percent
-  // is worth one.
+  // Each update is a round trip to GIMP: only a whole percent more is worth
+  // one.
   hooks.onProgress = [&shown](int32_t done, int32_t total) {
     if (total <= 0) return;
-    int32_t permille = int32_t(int64_t(done) * 1000 / total);
-    if (permille == shown) return;
-    shown = permille;
+    int32_t percent = int32_t(int64_t(done) * 100 / total);
+    if (percent == shown) return;
+    shown = percent;
     gimp_progress_update(double(done) / double(total));
   };
   HostRunOptions options;

@@ -9,7 +9,9 @@
 #include "contour/dialog/ThresholdDialogPrivate.h"
 #include "harness/dialog/DialogHelpers.h"
 #include "toolbox/core/Memory.h"
+#include "toolbox/core/Resources.h"
 #include "toolbox/gui/Controls.h"
+#include "toolbox/gui/Display.h"
 #include "toolbox/gui/Events.h"
 
 namespace {
@@ -197,8 +199,11 @@ int16_t _RunThresholdDialog(DialogState* s) {
   int16_t item = kItemCancel;
   s->dialog = GetNewMooDialog(kThresholdDialogID, nullptr, kFirstWindowOfClass);
   if (!s->dialog) {
+    // Without a display or without its template the dialog is cancelled (the
+    // host tells why); otherwise its memory was refused and it was never shown.
+    const bool noDisplay = TBWindowRefusedForNoDisplay(), noTemplate = ResError() == resNotFound;
     SetGWorld(savedPort, savedDevice);
-    return kItemCancel;
+    return noDisplay || noTemplate ? int16_t(kItemCancel) : kDialogNotShown;
   }
   GetDRect(s->dialog, kItemPreview, &s->preview);
   const int16_t previewWidth = int16_t(s->preview.right - s->preview.left);
@@ -218,8 +223,10 @@ int16_t _RunThresholdDialog(DialogState* s) {
     s->world = nullptr;
   }
 
-  if (_AllocateDialogBuffers(s) && _CountHistogram(s->image, s->info, s->sampleBytes, s->buffers.current,
-                                                   &s->histogram)) {
+  // Buffers refused are a failure of the run, not the user's cancel.
+  const bool buffers = _AllocateDialogBuffers(s);
+  if (!buffers) item = kDialogNotShown;
+  if (buffers && _CountHistogram(s->image, s->info, s->sampleBytes, s->buffers.current, &s->histogram)) {
     s->hRange = int16_t(cols - previewWidth);
     s->vRange = int16_t(rows - previewHeight);
     GetDRect(s->dialog, kItemHistogram, &s->hist);

@@ -17,6 +17,9 @@ int Run(const CliOptions& options) {
   int code = CliPlanJobs(options, &jobs);
   if (code >= 0) return code;
   bool batch = jobs.size() > 1;
+  // One dialog sets the levels of one image; a batch repeats them after.
+  if (batch && options.dialog)
+    return BadUsage("--dialog sets the levels on one image; run it on one file, then the batch without --dialog");
   // A batch says once that there are no levels to repeat.
   if (batch && (code = CliCheckRun(options)) >= 0) return code;
   if (!options.quiet && isatty(STDERR_FILENO)) CliProgressStart();

@@ -8,11 +8,10 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/NetpbmPrivate.h"
 
 namespace {
 
-constexpr uint32_t kMaxValue8 = 255;
-constexpr uint32_t kMaxValue16 = 65535;
 constexpr size_t kLongestHeader = 4096;
 
 const char* const kExtensions[] = {".pam", nullptr};
@@ -77,15 +76,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
              " is not supported (GRAYSCALE, RGB, with or without _ALPHA)";
     return false;
   }
-  if (width == 0 || height == 0 || width > uint32_t(kHostMaxDimension) || height > uint32_t(kHostMaxDimension)) {
-    *error = std::to_string(width) + " x " + std::to_string(height) + " pixels cannot be read (1 to " +
-             std::to_string(kHostMaxDimension) + " on a side)";
-    return false;
-  }
-  if (maxValue == 0 || maxValue > kMaxValue16) {
-    *error = "the maxval " + std::to_string(maxValue) + " is out of range (1 to 65535)";
-    return false;
-  }
+  if (!NetpbmHeaderUsable(width, height, maxValue, error)) return false;
   const bool deep = maxValue > kMaxValue8;
   const size_t samples = size_t(width) * height * size_t(type->planes), fileBytes = samples * (deep ? 2 : 1);
   long left = BytesLeft(f);

@@ -12,11 +12,10 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/NetpbmPrivate.h"
 
 namespace {
 
-constexpr uint32_t kMaxValue8 = 255;
-constexpr uint32_t kMaxValue16 = 65535;
 // Samples that need scaling are read and written this many bytes at a time.
 constexpr size_t kChunkBytes = size_t(1) << 20;
 // Header numbers beyond this are not images but damage.
@@ -104,19 +103,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>*, std::string* er
     *error = "the header does not end in white space after the maxval";
     return false;
   }
-  if (width == 0 || height == 0) {
-    *error = "the image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-    return false;
-  }
-  if (width > uint32_t(kHostMaxDimension) || height > uint32_t(kHostMaxDimension)) {
-    *error = std::to_string(width) + " x " + std::to_string(height) + " pixels is too large (at most " +
-             std::to_string(kHostMaxDimension) + " on a side)";
-    return false;
-  }
-  if (maxValue == 0 || maxValue > kMaxValue16) {
-    *error = "the maxval " + std::to_string(maxValue) + " is out of range (1 to 65535)";
-    return false;
-  }
+  if (!NetpbmHeaderUsable(width, height, maxValue, error)) return false;
 
   const int16_t planes = kind == '5' ? 1 : 3;
   const bool deep = maxValue > kMaxValue8;

@@ -6,11 +6,10 @@
 
 #include "host/imageio/Codec.h"
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/NetpbmPrivate.h"
 
 namespace {
 
-constexpr uint32_t kMaxValue8 = 255;
-constexpr uint32_t kMaxValue16 = 65535;
 constexpr uint32_t kLargestNumber = 1000000000;
 
 const char* const kNoExtensions[] = {nullptr};
@@ -78,15 +77,7 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   if (!ReadNumber(f, "width", &width, error) || !ReadNumber(f, "height", &height, error) ||
       (!bitmap && !ReadNumber(f, "maxval", &maxValue, error)))
     return false;
-  if (width == 0 || height == 0 || width > uint32_t(kHostMaxDimension) || height > uint32_t(kHostMaxDimension)) {
-    *error = std::to_string(width) + " x " + std::to_string(height) + " pixels cannot be read (1 to " +
-             std::to_string(kHostMaxDimension) + " on a side)";
-    return false;
-  }
-  if (maxValue == 0 || maxValue > kMaxValue16) {
-    *error = "the maxval " + std::to_string(maxValue) + " is out of range (1 to 65535)";
-    return false;
-  }
+  if (!NetpbmHeaderUsable(width, height, maxValue, error)) return false;
   const uint64_t samples = uint64_t(width) * height * uint64_t(planes);
   const size_t rowBits = (size_t(width) + 7) / 8;
   // Every sample takes at least one byte of a plain file, a bitmap's row its

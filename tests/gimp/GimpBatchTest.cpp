@@ -226,7 +226,7 @@ RawPng ReadPng(const std::string& path) {
 }
 
 TEST(GimpBatch, TheProcedureIsInThePdbWithItsMenuPath) {
-  if (gimptest::FindProgram("gimp-console").empty()) GTEST_SKIP() << "GIMP is not installed";
+  if (testsupport::FindProgram("gimp-console").empty()) GTEST_SKIP() << "GIMP is not installed";
   GimpWorld world;
   BatchResult r = world.RunBatch({
       "(gimp-message (string-append \"exists: \" (number->string (car (gimp-procedural-db-proc-exists "
@@ -250,7 +250,7 @@ TEST(GimpBatch, TheProcedureIsInThePdbWithItsMenuPath) {
 }
 
 TEST(GimpBatch, MarksAsTheCommandLineDoesInsideTheSelectionAndBlendsItsEdgesAsGimpDoes) {
-  if (gimptest::FindProgram("gimp-console").empty()) GTEST_SKIP() << "GIMP is not installed";
+  if (testsupport::FindProgram("gimp-console").empty()) GTEST_SKIP() << "GIMP is not installed";
   GimpWorld world;
   std::vector<std::string> steps;
   for (const Case& c : kCases) {

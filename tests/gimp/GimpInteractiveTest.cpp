@@ -6,12 +6,7 @@
 //
 // With TESSIVAR_KEEP_SCREENSHOT=FILE.xwd the screen with GIMP and the
 // dialog, as xwd saw it, is kept there.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,8 +19,9 @@
 #include "host/imageio/ImageIO.h"
 #include "tests/gimp/GimpWorld.h"
 #include "tests/gimp/RawPng.h"
+#include "tests/support/Xvfb.h"
 
-using gimptest::FindProgram;
+using testsupport::FindProgram;
 using gimptest::GimpWorld;
 using gimptest::Quoted;
 using gimptest::RawPng;
@@ -36,69 +32,10 @@ constexpr const char* kDialogTitle = "\"Contour\": (\"plug-in-tessivar-contour\"
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 48;
 
-// An Xvfb server on a display number it picks itself.
-class Xvfb {
- public:
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Start(std::string* why) {
-    std::string program = FindProgram("Xvfb");
-    if (program.empty()) {
-      *why = "Xvfb is not installed";
-      return false;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      *why = "no pipe";
-      return false;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      dup2(fds[1], 3);
-      execl(program.c_str(), program.c_str(), "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      *why = "Xvfb did not start";
-      return false;
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-testsupport::ProgramResult RunTool(const std::string& display, std::vector<std::string> args) {
-  args[0] = FindProgram(args[0]);
-  testsupport::ProgramSpec launch;
-  launch.args = args;
-  launch.setEnv = {{"DISPLAY", display}};
-  return testsupport::RunProgram(launch);
-}
-
 // The dialog's window as xwininfo lists it ("WxH+X+Y" after the names), or
 // false when it is not open.
 bool FindDialog(const std::string& display, int* centreX, int* centreY) {
-  std::string tree = RunTool(display, {"xwininfo", "-root", "-tree"}).out;
+  std::string tree = testsupport::RunXTool(display, {"xwininfo", "-root", "-tree"}).out;
   size_t at = tree.find(kDialogTitle);
   if (at == std::string::npos) return false;
   size_t geometry = tree.find(")  ", at);
@@ -125,10 +62,10 @@ void AnswerDialogs(const std::string& display, const std::vector<std::string>& k
     if (!open) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawn after it is mapped
     if (const char* keep = std::getenv("TESSIVAR_KEEP_SCREENSHOT"); keep && seen->size() == 1)
-      testsupport::WriteFileBytes(keep, RunTool(display, {"xwd", "-root", "-silent"}).out);
+      testsupport::WriteFileBytes(keep, testsupport::RunXTool(display, {"xwd", "-root", "-silent"}).out);
     // Without a window manager the keyboard follows the pointer.
-    RunTool(display, {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
-    RunTool(display, {"xdotool", "key", key});
+    testsupport::RunXTool(display, {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    testsupport::RunXTool(display, {"xdotool", "key", key});
     for (int tries = 0; tries < 300 && FindDialog(display, &x, &y); tries++)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -164,7 +101,7 @@ bool SamePixels(const std::string& a, const std::string& b) {
 TEST(GimpInteractive, TheDialogStartsFromTheLastLevelsReturnMarksWithThemAndEscapeCancels) {
   for (const char* tool : {"gimp", "xdotool", "xwininfo", "xwd"})
     if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-  Xvfb server;
+  testsupport::XvfbServer server(1280, 900);
   std::string why;
   if (!server.Start(&why)) GTEST_SKIP() << why;
 

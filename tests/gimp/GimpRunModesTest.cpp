@@ -69,7 +69,7 @@ void RunCli(const GimpWorld& world, std::vector<std::string> args) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-bool GimpMissing() { return gimptest::FindProgram("gimp-console").empty(); }
+bool GimpMissing() { return testsupport::FindProgram("gimp-console").empty(); }
 
 TEST(GimpRunModes, LastValuesAreReplayedInTheSameGimpAndThroughTheSharedPreferencesInTheNext) {
   if (GimpMissing()) GTEST_SKIP() << "GIMP is not installed";

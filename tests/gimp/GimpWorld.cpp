@@ -1,7 +1,6 @@
 // The private GIMP of the tests: profile, environment and batch runs.
 #include "tests/gimp/GimpWorld.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,20 +19,6 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 }  // namespace
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
 
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
@@ -59,7 +44,7 @@ GimpWorld::GimpWorld() {
 testsupport::ProgramSpec GimpWorld::Launch(const std::string& program, const std::vector<std::string>& args,
                                            const std::vector<std::pair<std::string, std::string>>& env) const {
   testsupport::ProgramSpec launch;
-  launch.args.push_back(FindProgram(program));
+  launch.args.push_back(testsupport::FindProgram(program));
   launch.args.insert(launch.args.end(), args.begin(), args.end());
   launch.setEnv = {{"HOME", home_.path()},
                    {"GIMP2_DIRECTORY", profile_},

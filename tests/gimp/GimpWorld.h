@@ -10,11 +10,10 @@
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/Xvfb.h"
 
 namespace gimptest {
 
-// The program's path on PATH, or "".
-std::string FindProgram(const std::string& name);
 // A Script-Fu string literal.
 std::string Quoted(const std::string& text);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -192,11 +193,12 @@ TEST(CliConventions, ManyFilesGoIntoAFolderUnderTheirOwnNamesAndTheWorstCodeIsTh
   EXPECT_TRUE(FolderEntries(world.scratch.path()).empty());
 }
 
-TEST(CliConventions, AnOutputFolderThatIsMissingOrTwoInputsOfOneNameAreRefused) {
+TEST(CliConventions, AMissingOutputFolderTwoInputsOfOneNameOrABatchDialogAreRefused) {
   CliWorld world;
   WriteFileBytes(world.file("a.pgm"), GreyRamp(8, 6));
   std::filesystem::create_directory(world.file("sub"));
   WriteFileBytes(world.file("sub/a.pgm"), GreyRamp(8, 6));
+  WriteFileBytes(world.file("b.pgm"), GreyRamp(8, 6));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -205,6 +207,9 @@ TEST(CliConventions, AnOutputFolderThatIsMissingOrTwoInputsOfOneNameAreRefused) 
        world.file("nowhere/") + ": the output folder does not exist (make it first, or give INPUT OUTPUT)\n"},
       {{world.file("a.pgm"), world.file("sub/a.pgm"), world.file("sub")},
        "two inputs would both be written to " + world.file("sub") + "/a.pgm; give them different names or --suffix\n"
+       "Try 'tessivar --help' for more information.\n"},
+      {{"--dialog", world.file("a.pgm"), world.file("b.pgm"), "--outdir", world.file("sub")},
+       "--dialog sets the levels on one image; run it on one file, then the batch without --dialog\n"
        "Try 'tessivar --help' for more information.\n"},
       {{"--format", "bmp", world.file("a.pgm"), world.file("b.bmp")},
        "--format bmp is not a type this program writes (png, tif, tiff, jpg, jpeg, pgm, ppm, pnm, pam)\n"
@@ -267,6 +272,9 @@ TEST(CliConventions, ADialogWithoutAReachableDisplaySaysSoInOneLine) {
     SCOPED_TRACE(c.what);
     ProgramSpec launch = world.Launch({"--dialog", "--levels", "9", world.file("in.pgm"), world.file("out.pgm")});
     launch.setEnv.insert(launch.setEnv.end(), c.set.begin(), c.set.end());
+    // SDL's D-Bus start-up keeps a block it never frees, which is not ours.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    launch.setEnv.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"});
     launch.unsetEnv = c.unset;
     ProgramResult r = testsupport::RunProgram(launch);
     EXPECT_EQ(r.exitCode, 2);

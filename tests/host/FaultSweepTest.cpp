@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "host/DialogBackend.h"
 #include "host/Host.h"
 #include "tests/support/CliWorld.h"
 #include "tests/support/LoadedModule.h"
@@ -39,7 +41,9 @@ HostDocument Fill(int32_t width, int32_t height, int16_t planes, int16_t mode, i
 struct SweepCase {
   const char* what;
   HostDocument doc;
-  bool replay;  // false: a silent run with the last run's levels
+  bool replay;         // false: a silent run with the last run's levels
+  std::string events;  // not empty: the dialog, headless, run from this script
+  std::vector<int32_t> dialogLevels;  // the levels the script sets with OK
 };
 
 std::vector<SweepCase> Cases() {
@@ -49,10 +53,12 @@ std::vector<SweepCase> Cases() {
   for (size_t p = 0; p < 12 * 9; p += 5) rgba.samples[p * 4 + 3] = 0;  // transparent pixels
   rgba.selection.resize(12 * 9);
   for (size_t p = 0; p < rgba.selection.size(); p++) rgba.selection.data()[p] = uint8_t(p * 23);
-  cases.push_back({"8-bit RGB with alpha and a selection", std::move(rgba), true});
-  cases.push_back({"16-bit grey", Fill(10, 8, 1, plugInModeGray16, 16), true});
-  cases.push_back({"8-bit CMYK", Fill(9, 7, 4, plugInModeCMYKColor, 8), true});
-  cases.push_back({"silent 8-bit grey", Fill(11, 6, 1, plugInModeGrayScale, 8), false});
+  cases.push_back({"8-bit RGB with alpha and a selection", std::move(rgba), true, "", {}});
+  cases.push_back({"16-bit grey", Fill(10, 8, 1, plugInModeGray16, 16), true, "", {}});
+  cases.push_back({"8-bit CMYK", Fill(9, 7, 4, plugInModeCMYKColor, 8), true, "", {}});
+  cases.push_back({"silent 8-bit grey", Fill(11, 6, 1, plugInModeGrayScale, 8), false, "", {}});
+  cases.push_back({"scripted dialog, 8-bit grey", Fill(10, 6, 1, plugInModeGrayScale, 8), true,
+                   "type 77\nkey tab\ntype 140\nkey return\n", {77, 140, 150, 220}});
   return cases;
 }
 
@@ -77,21 +83,41 @@ class FaultSweep : public testsupport::LoadedModuleTest {
   // One run of the case; stderr (warnings of preferences not saved) is kept
   // out of the test's output.
   // The fault is armed (arm(n)) for the filter run alone, not for the
-  // scripting the host sets up around it.
+  // scripting the host sets up around it; *callsMade receives the calls of
+  // that kind the run made.
   OSErr Run(const SweepCase& c, HostDocument* doc, HostRunHooks* hooks = nullptr, HostRunCounts* counts = nullptr,
-            std::vector<int32_t>* recorded = nullptr, void (*arm)(long) = nullptr, long n = 0) {
+            std::vector<int32_t>* recorded = nullptr, void (*arm)(long) = nullptr, long n = 0,
+            long (*calls)(void) = nullptr, long* callsMade = nullptr) {
     HostRunOptions options;
     options.hooks = hooks;
-    testsupport::SilentScripting scripting(c.replay ? kLevels : std::vector<int32_t>{});
-    scripting.Offer(&options);
+    std::unique_ptr<testsupport::SilentScripting> scripting;
+    if (c.replay) {
+      HostAction replay = testsupport::LevelsReplay(kLevels);
+      replay.dialog = !c.events.empty();
+      if (replay.dialog) ChooseScript(c.events);
+      scripting.reset(new testsupport::SilentScripting(replay));
+    } else {
+      scripting.reset(new testsupport::SilentScripting());
+    }
+    scripting->Offer(&options);
     testing::internal::CaptureStderr();
+    const long before = calls ? calls() : 0;
     if (arm) arm(n);
     OSErr code = HostRunFilter(module_, doc, &options, counts);
     if (arm) arm(0);
+    if (callsMade) *callsMade = calls() - before;
     (void)testing::internal::GetCapturedStderr();
-    std::vector<int32_t> levels = scripting.EndWithLevels();
+    std::vector<int32_t> levels = scripting->EndWithLevels();
     if (recorded) *recorded = levels;
     return code;
+  }
+
+  // A fresh headless display running the script from its start.
+  void ChooseScript(const std::string& events) {
+    testsupport::WriteFileBytes(prefs_.file("run.events"), events);
+    HostDialogDisplay display;
+    std::string error;
+    ASSERT_TRUE(HostChooseDialogDisplay(prefs_.file("run.events"), &display, &error)) << error;
   }
 
   bool ScratchIsEmpty() const {
@@ -111,14 +137,7 @@ class FaultSweep : public testsupport::LoadedModuleTest {
       long points = 0;
       {
         HostDocument plain = c.doc;
-        HostRunOptions options;
-        testsupport::SilentScripting scripting(c.replay ? kLevels : std::vector<int32_t>{});
-        scripting.Offer(&options);
-        testing::internal::CaptureStderr();
-        const long before = calls();
-        OSErr code = HostRunFilter(module_, &plain, &options, nullptr);
-        points = calls() - before;
-        (void)testing::internal::GetCapturedStderr();
+        OSErr code = Run(c, &plain, nullptr, nullptr, nullptr, nullptr, 0, calls, &points);
         ASSERT_EQ(code, noErr);
       }
       for (long n = 1; n <= points; n++) {
@@ -131,6 +150,7 @@ class FaultSweep : public testsupport::LoadedModuleTest {
                   code != userCanceledErr && !HostResultText(code).empty();
         EXPECT_EQ(TBLiveBlockCount(), blocks) << "code " << code;
         EXPECT_TRUE(ScratchIsEmpty()) << "code " << code;
+        EXPECT_NE(code, userCanceledErr) << "a failure reported as a cancel";
         if (code != noErr) {
           EXPECT_TRUE(SameSamples(doc, c.doc)) << "a failed run changed the document";
         }
@@ -198,11 +218,13 @@ TEST_F(FaultSweep, ACancelAtEveryRowEndsCleanlyAndSavesWhatTheRulesSay) {
           std::vector<int32_t> stored;
           for (int i = 0; i < 4 && !prefs.empty(); i++)
             stored.push_back(int32_t(testsupport::PrefsSlotFloat(prefs, testsupport::kPrefsLevelSlot + i)));
-          // The levels are recorded and saved together, and only as asked.
+          // The levels are recorded and saved together: the replay's, or the
+          // dialog's after its OK.
           const bool saved = !prefs.empty();
           bool ok = (code == userCanceledErr || code == noErr) && TBLiveBlockCount() == blocks && ScratchIsEmpty() &&
                     (code == noErr || SameSamples(doc, c.doc)) && saved == !recorded.empty() &&
-                    (!saved || (stored == kLevels && recorded == kLevels && prefs.size() == 53248));
+                    (!saved || ((stored == kLevels || stored == c.dialogLevels) && recorded == stored &&
+                                prefs.size() == 53248));
           EXPECT_TRUE(ok) << "code " << code << ", saved " << saved << ", recorded " << recorded.size();
           clean += ok;
         }
