@@ -242,6 +242,9 @@ class FileRows {
         anyFloat_(std::find(inverted_.begin(), inverted_.end(), true) != inverted_.end()),
         rowSamples_(size_t(doc.width) * size_t(doc.planes)) {}
 
+  // True when the document's rows are the file's bytes as they stand.
+  bool Unchanged() const { return doc_.depth == 8 ? !any8_ : doc_.depth != 16 && !anyFloat_; }
+
   // Row y of the document in the file's form, in row (HostRowBytes long).
   void Fill(int32_t y, uint8_t* row) const {
     const size_t rowBytes = HostRowBytes(&doc_);
@@ -642,6 +645,29 @@ uint16_t ExtraSampleValue(HostExtraKind kind) {
                                                 : EXTRASAMPLE_UNSPECIFIED;
 }
 
+// Uncompressed strips go to the file as they are, the bytes libtiff's own
+// encoder would give, without its copy of every row: from the document where
+// its rows are the file's, else through one strip in the file's form.
+bool WriteRawStrips(TIFF* tif, const HostDocument& doc, const FileRows& fileRows) {
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const uint32_t height = uint32_t(doc.height);
+  if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+  const size_t rowBytes = HostRowBytes(&doc);
+  const bool direct = fileRows.Unchanged();
+  std::vector<uint8_t> strip(direct ? 0 : rowBytes * rowsPerStrip);
+  for (uint32_t y = 0; y < height; y += rowsPerStrip) {
+    const uint32_t rows = std::min(rowsPerStrip, height - y);
+    uint8_t* data = direct ? const_cast<uint8_t*>(doc.samples.data()) + size_t(y) * rowBytes : strip.data();
+    if (!direct)
+      for (uint32_t r = 0; r < rows; r++) fileRows.Fill(int32_t(y + r), strip.data() + size_t(r) * rowBytes);
+    const tmsize_t bytes = tmsize_t(size_t(rows) * rowBytes);
+    if (TIFFWriteRawStrip(tif, TIFFComputeStrip(tif, y, 0), data, bytes) != bytes) return false;
+    ReportImageRows(y + rows, height);
+  }
+  return true;
+}
+
 bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
   const uint64_t bytes = uint64_t(HostRowBytes(&doc)) * uint64_t(doc.height);
   TiffFile t;
@@ -682,9 +708,15 @@ bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string*
 
   SampleRules rules{HostColorPlanes(&doc), photometric == PHOTOMETRIC_MINISWHITE && colour == kColourGrey,
                     colour == kColourCMYK, photometric == PHOTOMETRIC_CIELAB, colour == kColourMultichannel};
-  std::vector<uint8_t> row(HostRowBytes(&doc));
   const FileRows fileRows(doc, rules);
-  for (int32_t y = 0; y < doc.height; y++) {
+  if (compression == COMPRESSION_NONE) {
+    if (!WriteRawStrips(t.tif, doc, fileRows)) {
+      *error = "writing failed: " + t.Why("a row cannot be written");
+      return false;
+    }
+  }
+  std::vector<uint8_t> row(compression == COMPRESSION_NONE ? 0 : HostRowBytes(&doc));
+  for (int32_t y = compression == COMPRESSION_NONE ? doc.height : 0; y < doc.height; y++) {
     fileRows.Fill(y, row.data());
     if (TIFFWriteScanline(t.tif, row.data(), uint32_t(y), 0) < 0) {
       *error = "writing failed: " + t.Why("a row cannot be written");
