@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "harness/color/ColorPrivate.h"
@@ -55,36 +56,70 @@ const InkTables& RGBToCMYKTables() {
   return t;
 }
 
+// Pixels per block: a block's samples are read whole into 32-bit planes
+// first, converted there and then written out, three loops the vectoriser
+// takes where one loop over interleaved samples of two widths defeats it.
+constexpr int32_t kBlock = 256;
+
 }  // namespace
 
-// Forwards: pixel i is read at 4i and written at 3i, never past 4i + 2; the
-// pixel is read whole first because its own samples overlap for the first
-// pixels.
-void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
+// Forwards: block [f, f + n) is read from 4f on and written from 3f on, never
+// past 4f + 4n, so nothing another block still has to read is overwritten.
+COLOR_CLONES void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
-  const float* table = InkOverBlackTable().data();
-  const uint8_t* in = samples;
-  uint8_t* out = samples;
-  for (int32_t i = 0; i < count; i++, in += 4, out += 3) {
-    const float* overK = table + size_t(in[3]) * 256;
-    float vc = overK[in[0]], vm = overK[in[1]], vy = overK[in[2]];
-    CMYKFinish8(vc, vm, vy, out);
+  const float* __restrict table = InkOverBlackTable().data();
+  for (int32_t first = 0; first < count; first += kBlock) {
+    const int32_t n = count - first < kBlock ? count - first : kBlock;
+    int32_t c[kBlock], m[kBlock], y[kBlock];
+    const uint8_t* in = samples + 4 * ptrdiff_t(first);
+    for (int32_t j = 0; j < n; j++) {
+      const int32_t overK = int32_t(in[4 * j + 3]) * 256;
+      c[j] = overK + in[4 * j];
+      m[j] = overK + in[4 * j + 1];
+      y[j] = overK + in[4 * j + 2];
+    }
+    for (int32_t j = 0; j < n; j++) {
+      Triple rgb = CMYKCorrect8(table[c[j]], table[m[j]], table[y[j]]);
+      c[j] = Clamp8(rgb.x);
+      m[j] = Clamp8(rgb.y);
+      y[j] = Clamp8(rgb.z);
+    }
+    uint8_t* out = samples + 3 * ptrdiff_t(first);
+    for (int32_t j = 0; j < n; j++) {
+      out[3 * j] = uint8_t(c[j]);
+      out[3 * j + 1] = uint8_t(m[j]);
+      out[3 * j + 2] = uint8_t(y[j]);
+    }
   }
 }
 
-// Backwards: pixel i is read at 3i and written at 4i, and every pixel before
-// it ends below 3i, so walking from the last pixel overwrites nothing unread.
-void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
-  if (count <= 0) return;  // count - 1 must not overflow
+// Backwards: block [f, f + n) is read from 3f on and written from 4f on, and
+// every pixel before it ends below 3f, so walking from the last block
+// overwrites nothing unread.
+COLOR_CLONES void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;
   const InkTables& t = RGBToCMYKTables();
-  for (int32_t i = count - 1; i >= 0; i--) {
-    const uint8_t* in = samples + 3 * ptrdiff_t(i);
-    uint8_t* out = samples + 4 * ptrdiff_t(i);
-    const uint8_t R = in[0], G = in[1], B = in[2];
-    const size_t row = size_t(std::max({R, G, B})) * 256;
-    out[0] = t.cyan[row + R];
-    out[1] = t.ink[row + G];
-    out[2] = t.ink[row + B];
-    out[3] = t.black[row / 256];
+  const uint8_t* __restrict cyan = t.cyan.data();
+  const uint8_t* __restrict ink = t.ink.data();
+  const uint8_t* __restrict black = t.black;
+  for (int32_t end = count; end > 0; end -= kBlock) {
+    const int32_t first = end > kBlock ? end - kBlock : 0, n = end - first;
+    int32_t R[kBlock], G[kBlock], B[kBlock], row[kBlock];
+    const uint8_t* in = samples + 3 * ptrdiff_t(first);
+    for (int32_t j = 0; j < n; j++) {
+      R[j] = in[3 * j];
+      G[j] = in[3 * j + 1];
+      B[j] = in[3 * j + 2];
+      row[j] = std::max(std::max(R[j], G[j]), B[j]);
+    }
+    uint8_t cmyk[4 * kBlock];
+    for (int32_t j = 0; j < n; j++) {
+      const int32_t r = row[j] * 256;
+      cmyk[4 * j] = cyan[r + R[j]];
+      cmyk[4 * j + 1] = ink[r + G[j]];
+      cmyk[4 * j + 2] = ink[r + B[j]];
+      cmyk[4 * j + 3] = black[row[j]];
+    }
+    std::memcpy(samples + 4 * ptrdiff_t(first), cmyk, 4 * size_t(n));
   }
 }

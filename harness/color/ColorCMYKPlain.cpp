@@ -16,6 +16,7 @@ namespace {
 
 using colorstore::Clamp16;
 using colorstore::Clamp8;
+using namespace colorstore::finish8;
 
 constexpr double kInv255 = 0.00392156862745098;
 constexpr float kInv255f = 0.003921569f;
@@ -25,15 +26,6 @@ constexpr double kInv32768 = 0.000030517578125;
 // darker than full intensity.
 constexpr double kBlackOffset8 = 0.0001;
 constexpr double kBlackOffset16 = 0.001;
-
-// The 8-bit way in raises red and lowers blue, then pulls every channel
-// towards the pixel's mean by its own share.
-constexpr double kRedGain = 1.15;
-constexpr double kBlueGain = 0.85;
-constexpr float kMeanThird = 0.33333334f;
-constexpr double kRedKeep = 0.8, kRedPull = 0.2;
-constexpr double kGreenKeep = 0.6, kGreenPull = 0.4;
-constexpr double kBlueKeep = 0.8, kBluePull = 0.2;
 
 // The 8-bit way out takes 40/43 of the common ink as black and keeps 10/11
 // of the cyan.
@@ -55,16 +47,6 @@ float CMYKInk8(uint8_t X, uint8_t K) {
   float k = float((255 - K) * kInv255 + kBlackOffset8);
   float w = float(1.0 - k);
   return InkOverBlack(x, w, k, 255.0f);
-}
-
-void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb) {
-  float r0 = float(double(float(255.0 - vc)) * kRedGain);
-  float g0 = float(255.0 - vm);
-  float b0 = float(double(float(255.0 - vy)) * kBlueGain);
-  float mean = ((g0 + r0) + b0) * kMeanThird;
-  rgb[0] = Clamp8(float(r0 * kRedKeep + mean * kRedPull));
-  rgb[1] = Clamp8(float(g0 * kGreenKeep + mean * kGreenPull));
-  rgb[2] = Clamp8(float(b0 * kBlueKeep + mean * kBluePull));
 }
 
 namespace {

@@ -14,18 +14,44 @@ constexpr double kMax8 = 255.0;
 constexpr double kMax16 = 32768.0;  // the host's full 16-bit intensity
 
 // 0 below 0 or for NaN, 255 above 255, otherwise truncated toward zero.
+// Written as selects rather than branches, so that loops over samples stay
+// branch-free and the vectoriser takes them; the float forms give the same
+// samples as the double ones for a float value (255 and 32768 are exact in
+// both) and keep vectorised loops in single precision.
 inline uint8_t Clamp8(double v) {
-  if (!(v >= 0.0)) return 0;
-  if (v > kMax8) return 255;
-  return static_cast<uint8_t>(v);
+  double c = v >= 0.0 ? v : 0.0;
+  c = c > kMax8 ? kMax8 : c;
+  return static_cast<uint8_t>(static_cast<int32_t>(c));
+}
+inline uint8_t Clamp8(float v) {
+  float c = v >= 0.0f ? v : 0.0f;
+  c = c > float(kMax8) ? float(kMax8) : c;
+  return static_cast<uint8_t>(static_cast<int32_t>(c));
 }
 
 // 0 below 0 or for NaN, 32768 above 32768, otherwise truncated toward zero.
 inline uint16_t Clamp16(double v) {
-  if (!(v >= 0.0)) return 0;
-  if (v > kMax16) return 32768;
-  return static_cast<uint16_t>(v);
+  double c = v >= 0.0 ? v : 0.0;
+  c = c > kMax16 ? kMax16 : c;
+  return static_cast<uint16_t>(static_cast<int32_t>(c));
 }
+inline uint16_t Clamp16(float v) {
+  float c = v >= 0.0f ? v : 0.0f;
+  c = c > float(kMax16) ? float(kMax16) : c;
+  return static_cast<uint16_t>(static_cast<int32_t>(c));
+}
+
+// The table-driven routines are also built for AVX-512 (x86-64-v4) and AVX2,
+// the best chosen when the library loads: their loops are written for the
+// vectoriser, which needs the wider builds' gathers for the table lookups.
+// Vector single and double precision round as the scalar forms do, and the
+// folder is built without contraction, so every build gives the same samples.
+// (GCC only: clang 14 leaves the clones of hidden functions unresolved.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define COLOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define COLOR_CLONES
+#endif
 
 // Lab's a and b centres, and the lightness scales of the two curves.
 constexpr double kCentre8 = 128.0;
@@ -72,8 +98,35 @@ inline float RGBLabB(float R, float G, float B, double centre) {
 
 // 8-bit CMYK to RGB: one ink sample X over the black sample K, on 0..255.
 float CMYKInk8(uint8_t X, uint8_t K);
-// The colour correction of the three inks, to the stored R, G, B.
-void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb);
+
+// The 8-bit way in raises red and lowers blue, then pulls every channel
+// towards the pixel's mean by its own share.
+namespace finish8 {
+constexpr double kRedGain = 1.15;
+constexpr double kBlueGain = 0.85;
+constexpr float kMeanThird = 0.33333334f;
+constexpr double kRedKeep = 0.8, kRedPull = 0.2;
+constexpr double kGreenKeep = 0.6, kGreenPull = 0.4;
+constexpr double kBlueKeep = 0.8, kBluePull = 0.2;
+}  // namespace finish8
+
+// The colour correction of the three inks, to the R, G, B before clamping.
+inline Triple CMYKCorrect8(float vc, float vm, float vy) {
+  using namespace finish8;
+  float r0 = float(double(float(255.0 - vc)) * kRedGain);
+  float g0 = float(255.0 - vm);
+  float b0 = float(double(float(255.0 - vy)) * kBlueGain);
+  float mean = ((g0 + r0) + b0) * kMeanThird;
+  return {float(r0 * kRedKeep + mean * kRedPull), float(g0 * kGreenKeep + mean * kGreenPull),
+          float(b0 * kBlueKeep + mean * kBluePull)};
+}
+// The same, to the stored R, G, B.
+inline void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb) {
+  Triple t = CMYKCorrect8(vc, vm, vy);
+  rgb[0] = Clamp8(t.x);
+  rgb[1] = Clamp8(t.y);
+  rgb[2] = Clamp8(t.z);
+}
 
 // 8-bit RGB to CMYK: the black share of a pixel depends only on its largest
 // sample; each ink on its own sample and that largest one.
