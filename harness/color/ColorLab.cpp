@@ -1,15 +1,14 @@
-// Lab to RGB and back, in place, 3 samples per pixel, through tables of the
-// formulas' costly steps. The tables are built once, from the very steps the
-// plain routines run (ColorLabPlain.cpp), so every sample is the formulas'
-// bit for bit:
-// - Lab to RGB: the lightness curve depends on L alone and the a and b terms
-//   on a and b alone; their sum is still formed for each pixel, in the same
-//   order and precision as the formula.
+// Lab to RGB and back, in place, 3 samples per pixel. The lightness curves
+// come from tables built once from the very steps the plain routines run
+// (ColorLabPlain.cpp); everything else is the formulas' own arithmetic in the
+// same order and precision, so every sample is the formulas' bit for bit:
+// - Lab to RGB: the curve depends on L alone (a table over every sample);
+//   the a and b terms and their sum are formed for each pixel.
 // - RGB to Lab: L depends on R + G + B alone (the sums are exact in single
 //   precision even for 16-bit samples beyond the host's range), so it is one
-//   table entry; 8-bit a and b depend on R - G and R + G - 2B alone, one
-//   entry each; 16-bit a and b are cheap and worked out for each pixel.
-// The loops carry no branch, so that the vectoriser takes them.
+//   table entry; a and b are formed for each pixel.
+// The loops carry no branch and run a block at a time through 32-bit planes,
+// so that the vectoriser takes them.
 #include "harness/color/ColorConversion.h"
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // Private to color/: how a converted value becomes a sample, and the steps of
 // the formulas that the plain routines (ColorLabPlain.cpp, ColorCMYKPlain.cpp)
-// run pixel by pixel and the table-driven ones (ColorLab.cpp, ColorCMYK.cpp)
-// build their tables from, so that both give the same samples bit for bit.
+// run pixel by pixel and the fast ones (ColorLab.cpp, ColorCMYK.cpp,
+// ColorCMYK16.cpp) run block-wise or build their tables from, so that both
+// give the same samples bit for bit.
 // Every value is clamped before it is truncated, so no out-of-range or NaN
 // value ever reaches an integer conversion.
 #pragma once
@@ -96,8 +97,27 @@ inline float RGBLabB(float R, float G, float B, double centre) {
   return float((double(s) * 0.5 - B) * kBFactor + centre);
 }
 
-// 8-bit CMYK to RGB: one ink sample X over the black sample K, on 0..255.
-float CMYKInk8(uint8_t X, uint8_t K);
+// CMYK's shared steps. Every pixel carries a trace of black, so even no ink
+// comes out slightly darker than full intensity.
+namespace cmyk {
+constexpr float kInv32768f = 0.000030517578125f;
+constexpr double kInv32768 = 0.000030517578125;
+constexpr double kBlackOffset16 = 0.001;
+constexpr double kInv255 = 0.00392156862745098;
+constexpr float kInv255f = 0.003921569f;
+constexpr double kBlackOffset8 = 0.0001;
+// The 8-bit way out takes 40/43 of the common ink as black and keeps 10/11
+// of the cyan.
+constexpr double kBlackShare = 0.9302325581395349;
+constexpr double kCyanKeep = 0.9090909090909091;
+
+// One ink laid over black k, with w = 1 - k: the combined ink, on 0..full.
+inline float InkOverBlack(float ink, float w, float k, float full) {
+  float t = ink * w + k;
+  float v = t * full;  // formed either way, so that the choice is a select
+  return t < 1.0f ? v : full;
+}
+}  // namespace cmyk
 
 // The 8-bit way in raises red and lowers blue, then pulls every channel
 // towards the pixel's mean by its own share.
@@ -120,20 +140,6 @@ inline Triple CMYKCorrect8(float vc, float vm, float vy) {
   return {float(r0 * kRedKeep + mean * kRedPull), float(g0 * kGreenKeep + mean * kGreenPull),
           float(b0 * kBlueKeep + mean * kBluePull)};
 }
-// The same, to the stored R, G, B.
-inline void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb) {
-  Triple t = CMYKCorrect8(vc, vm, vy);
-  rgb[0] = Clamp8(t.x);
-  rgb[1] = Clamp8(t.y);
-  rgb[2] = Clamp8(t.z);
-}
-
-// 8-bit RGB to CMYK: the black share of a pixel depends only on its largest
-// sample; each ink on its own sample and that largest one.
-uint8_t BlackOfLargest8(uint8_t largest);
-uint8_t CyanOf8(uint8_t R, uint8_t largest);
-uint8_t InkOf8(uint8_t X, uint8_t largest);  // magenta from G, yellow from B
-
 }  // namespace colorstore
 
 // The formulas pixel by pixel, the reference the routines of
@@ -144,3 +150,5 @@ void _ConvertRGB24toLAB8Plain(uint8_t* samples, int32_t count);
 void _ConvertRGB48toLAB16Plain(uint16_t* samples, int32_t count);
 void _ConvertCMYK8toRGB24Plain(uint8_t* samples, int32_t count);
 void _ConvertRGB24toCMYK8Plain(uint8_t* samples, int32_t count);
+void _ConvertCMYK16toRGB48Plain(uint16_t* samples, int32_t count);
+void _ConvertRGB48toCMYK16Plain(uint16_t* samples, int32_t count);
