@@ -1,90 +1,99 @@
-// 8-bit CMYK to RGB and back, in place, through tables built once from the
-// formulas' own steps (ColorCMYKPlain.cpp), so every sample is the formulas'
-// bit for bit:
-// - CMYK to RGB: each ink laid over black depends on its own sample and K
-//   alone, one entry of a 256 x 256 table; the colour correction that mixes
-//   the three is still worked out for each pixel.
-// - RGB to CMYK: the black share depends on the pixel's smallest ink amount,
-//   that of its largest sample, so every output sample depends on its own
-//   input sample and that largest one: tables of 256 x 256 bytes.
+// 8-bit CMYK to RGB and back, in place, by the formulas' own steps in the
+// same order and precision as the plain routines (ColorCMYKPlain.cpp), a
+// block of pixels at a time, in loops the vectoriser takes. (Tables of the
+// inks over black cost more here than the arithmetic: the vector units have
+// no cheap gather.)
 #include "harness/color/ColorConversion.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 #include "harness/color/ColorPrivate.h"
 
 using namespace colorstore;
+using namespace colorstore::cmyk;
 
 namespace {
 
-constexpr size_t kPairs = 256 * 256;
-
-// Indexed by K × 256 + ink sample.
-const std::vector<float>& InkOverBlackTable() {
-  static const std::vector<float> t = [] {
-    std::vector<float> made(kPairs);
-    for (int K = 0; K < 256; K++)
-      for (int X = 0; X < 256; X++) made[size_t(K) * 256 + size_t(X)] = CMYKInk8(uint8_t(X), uint8_t(K));
-    return made;
-  }();
-  return t;
-}
-
-// Indexed by largest sample × 256 + own sample.
-struct InkTables {
-  std::vector<uint8_t> cyan, ink;
-  uint8_t black[256];
-};
-
-const InkTables& RGBToCMYKTables() {
-  static const InkTables t = [] {
-    InkTables made;
-    made.cyan.resize(kPairs);
-    made.ink.resize(kPairs);
-    for (int largest = 0; largest < 256; largest++) {
-      made.black[largest] = BlackOfLargest8(uint8_t(largest));
-      for (int v = 0; v < 256; v++) {
-        made.cyan[size_t(largest) * 256 + size_t(v)] = CyanOf8(uint8_t(v), uint8_t(largest));
-        made.ink[size_t(largest) * 256 + size_t(v)] = InkOf8(uint8_t(v), uint8_t(largest));
-      }
-    }
-    return made;
-  }();
-  return t;
-}
+// Pixels per block: a block's samples are read whole into 32-bit planes
+// first, converted there and then written out, three loops the vectoriser
+// takes where one loop over interleaved samples of two widths defeats it.
+constexpr int32_t kBlock = 256;
 
 }  // namespace
 
-// Forwards: pixel i is read at 4i and written at 3i, never past 4i + 2; the
-// pixel is read whole first because its own samples overlap for the first
-// pixels.
-void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
+// Forwards: block [f, f + n) is read from 4f on and written from 3f on, never
+// past 4f + 4n, so nothing another block still has to read is overwritten.
+COLOR_CLONES void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
-  const float* table = InkOverBlackTable().data();
-  const uint8_t* in = samples;
-  uint8_t* out = samples;
-  for (int32_t i = 0; i < count; i++, in += 4, out += 3) {
-    const float* overK = table + size_t(in[3]) * 256;
-    float vc = overK[in[0]], vm = overK[in[1]], vy = overK[in[2]];
-    CMYKFinish8(vc, vm, vy, out);
+  for (int32_t first = 0; first < count; first += kBlock) {
+    const int32_t n = count - first < kBlock ? count - first : kBlock;
+    int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];
+    float vc[kBlock], vm[kBlock], vy[kBlock];
+    const uint8_t* in = samples + 4 * ptrdiff_t(first);
+    for (int32_t j = 0; j < n; j++) {
+      C[j] = in[4 * j];
+      M[j] = in[4 * j + 1];
+      Y[j] = in[4 * j + 2];
+      K[j] = in[4 * j + 3];
+    }
+    for (int32_t j = 0; j < n; j++) {
+      float c = float((255 - C[j]) * kInv255);
+      float m = float((255 - M[j]) * kInv255);
+      float y = float((255 - Y[j]) * kInv255);
+      float k = float((255 - K[j]) * kInv255 + kBlackOffset8);
+      float w = float(1.0 - k);
+      vc[j] = InkOverBlack(c, w, k, 255.0f);
+      vm[j] = InkOverBlack(m, w, k, 255.0f);
+      vy[j] = InkOverBlack(y, w, k, 255.0f);
+    }
+    for (int32_t j = 0; j < n; j++) {
+      Triple rgb = CMYKCorrect8(vc[j], vm[j], vy[j]);
+      C[j] = Clamp8(rgb.x);
+      M[j] = Clamp8(rgb.y);
+      Y[j] = Clamp8(rgb.z);
+    }
+    uint8_t* out = samples + 3 * ptrdiff_t(first);
+    for (int32_t j = 0; j < n; j++) {
+      out[3 * j] = uint8_t(C[j]);
+      out[3 * j + 1] = uint8_t(M[j]);
+      out[3 * j + 2] = uint8_t(Y[j]);
+    }
   }
 }
 
-// Backwards: pixel i is read at 3i and written at 4i, and every pixel before
-// it ends below 3i, so walking from the last pixel overwrites nothing unread.
-void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
-  if (count <= 0) return;  // count - 1 must not overflow
-  const InkTables& t = RGBToCMYKTables();
-  for (int32_t i = count - 1; i >= 0; i--) {
-    const uint8_t* in = samples + 3 * ptrdiff_t(i);
-    uint8_t* out = samples + 4 * ptrdiff_t(i);
-    const uint8_t R = in[0], G = in[1], B = in[2];
-    const size_t row = size_t(std::max({R, G, B})) * 256;
-    out[0] = t.cyan[row + R];
-    out[1] = t.ink[row + G];
-    out[2] = t.ink[row + B];
-    out[3] = t.black[row / 256];
+// Backwards: block [f, f + n) is read from 3f on and written from 4f on, and
+// every pixel before it ends below 3f, so walking from the last block
+// overwrites nothing unread.
+COLOR_CLONES void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;
+  for (int32_t end = count; end > 0; end -= kBlock) {
+    const int32_t first = end > kBlock ? end - kBlock : 0, n = end - first;
+    int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];
+    const uint8_t* in = samples + 3 * ptrdiff_t(first);
+    for (int32_t j = 0; j < n; j++) {
+      C[j] = in[3 * j];
+      M[j] = in[3 * j + 1];
+      Y[j] = in[3 * j + 2];
+    }
+    for (int32_t j = 0; j < n; j++) {
+      float c = (255.0f - C[j]) * kInv255f;
+      float m = (255.0f - M[j]) * kInv255f;
+      float y = (255.0f - Y[j]) * kInv255f;
+      float k = float(std::min(std::min(c, m), y) * kBlackShare + kBlackOffset8);
+      float w = 1.0f - k;
+      float inv = 1.0f / w;
+      C[j] = Clamp8(float(double((1.0f - (c - k) * inv) * 255.0f) * kCyanKeep));
+      M[j] = Clamp8((1.0f - (m - k) * inv) * 255.0f);
+      Y[j] = Clamp8((1.0f - (y - k) * inv) * 255.0f);
+      K[j] = Clamp8(w * 255.0f);
+    }
+    uint8_t* out = samples + 4 * ptrdiff_t(first);
+    for (int32_t j = 0; j < n; j++) {
+      out[4 * j] = uint8_t(C[j]);
+      out[4 * j + 1] = uint8_t(M[j]);
+      out[4 * j + 2] = uint8_t(Y[j]);
+      out[4 * j + 3] = uint8_t(K[j]);
+    }
   }
 }

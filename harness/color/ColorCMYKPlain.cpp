@@ -1,9 +1,8 @@
 // CMYK to RGB and back by the formulas themselves, in place, changing the
-// pixel size between 4 and 3 samples: the 16-bit routines, the 8-bit plain
-// ones that the table-driven routines (ColorCMYK.cpp) are checked against,
-// and the steps those tables are built from. 8-bit CMYK holds 255 for no ink
-// and carries a colour correction; 16-bit CMYK holds 0 for no ink and has
-// none. Single and double precision are mixed step by step on purpose: the
+// pixel size between 4 and 3 samples: the plain routines that the block-wise,
+// vectorised ones (ColorCMYK.cpp, ColorCMYK16.cpp) are checked against. 8-bit
+// CMYK holds 255 for no ink and carries a colour correction; 16-bit CMYK
+// holds 0 for no ink and has none. Single and double precision are mixed step by step on purpose: the
 // stored results depend on it.
 #include "harness/color/ColorConversion.h"
 
@@ -12,85 +11,10 @@
 
 #include "harness/color/ColorPrivate.h"
 
-namespace {
-
 using colorstore::Clamp16;
 using colorstore::Clamp8;
-
-constexpr double kInv255 = 0.00392156862745098;
-constexpr float kInv255f = 0.003921569f;
-constexpr float kInv32768f = 0.000030517578125f;
-constexpr double kInv32768 = 0.000030517578125;
-// Every pixel carries a trace of black, so even no ink comes out slightly
-// darker than full intensity.
-constexpr double kBlackOffset8 = 0.0001;
-constexpr double kBlackOffset16 = 0.001;
-
-// The 8-bit way in raises red and lowers blue, then pulls every channel
-// towards the pixel's mean by its own share.
-constexpr double kRedGain = 1.15;
-constexpr double kBlueGain = 0.85;
-constexpr float kMeanThird = 0.33333334f;
-constexpr double kRedKeep = 0.8, kRedPull = 0.2;
-constexpr double kGreenKeep = 0.6, kGreenPull = 0.4;
-constexpr double kBlueKeep = 0.8, kBluePull = 0.2;
-
-// The 8-bit way out takes 40/43 of the common ink as black and keeps 10/11
-// of the cyan.
-constexpr double kBlackShare = 0.9302325581395349;
-constexpr double kCyanKeep = 0.9090909090909091;
-
-// One ink laid over black k, with w = 1 - k: the combined ink, on 0..full.
-float InkOverBlack(float ink, float w, float k, float full) {
-  float t = ink * w + k;
-  return t < 1.0f ? t * full : full;
-}
-
-}  // namespace
-
-namespace colorstore {
-
-float CMYKInk8(uint8_t X, uint8_t K) {
-  float x = float((255 - X) * kInv255);
-  float k = float((255 - K) * kInv255 + kBlackOffset8);
-  float w = float(1.0 - k);
-  return InkOverBlack(x, w, k, 255.0f);
-}
-
-void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb) {
-  float r0 = float(double(float(255.0 - vc)) * kRedGain);
-  float g0 = float(255.0 - vm);
-  float b0 = float(double(float(255.0 - vy)) * kBlueGain);
-  float mean = ((g0 + r0) + b0) * kMeanThird;
-  rgb[0] = Clamp8(float(r0 * kRedKeep + mean * kRedPull));
-  rgb[1] = Clamp8(float(g0 * kGreenKeep + mean * kGreenPull));
-  rgb[2] = Clamp8(float(b0 * kBlueKeep + mean * kBluePull));
-}
-
-namespace {
-
-// The ink amount of a sample, and the black a pixel takes from its smallest
-// ink amount, which is that of its largest sample.
-float InkAmount8(uint8_t v) { return (255.0f - v) * kInv255f; }
-float BlackShare8(uint8_t largest) { return float(InkAmount8(largest) * kBlackShare + kBlackOffset8); }
-
-}  // namespace
-
-uint8_t BlackOfLargest8(uint8_t largest) { return Clamp8((1.0f - BlackShare8(largest)) * 255.0f); }
-
-uint8_t InkOf8(uint8_t X, uint8_t largest) {
-  float k = BlackShare8(largest);
-  float inv = 1.0f / (1.0f - k);
-  return Clamp8((1.0f - (InkAmount8(X) - k) * inv) * 255.0f);
-}
-
-uint8_t CyanOf8(uint8_t R, uint8_t largest) {
-  float k = BlackShare8(largest);
-  float inv = 1.0f / (1.0f - k);
-  return Clamp8(float(double((1.0f - (InkAmount8(R) - k) * inv) * 255.0f) * kCyanKeep));
-}
-
-}  // namespace colorstore
+using namespace colorstore::finish8;
+using namespace colorstore::cmyk;
 
 // Forwards: pixel i is read at 4i and written at 3i, never past 4i + 2, so
 // no sample still to be read is overwritten; the pixel is read whole first
@@ -120,7 +44,7 @@ void _ConvertCMYK8toRGB24Plain(uint8_t* samples, int32_t count) {
   }
 }
 
-void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
+void _ConvertCMYK16toRGB48Plain(uint16_t* samples, int32_t count) {
   const uint16_t* in = samples;
   uint16_t* out = samples;
   for (int32_t i = 0; i < count; i++, in += 4, out += 3) {
@@ -167,7 +91,7 @@ void _ConvertRGB24toCMYK8Plain(uint8_t* samples, int32_t count) {
 // Near black the common ink passes 1 and 1 - k turns slightly negative; the
 // quotient stays finite (1 - k is never 0 for a 16-bit sample) and the
 // clamps give full ink in every plane.
-void _ConvertRGB48toCMYK16(uint16_t* samples, int32_t count) {
+void _ConvertRGB48toCMYK16Plain(uint16_t* samples, int32_t count) {
   if (count <= 0) return;  // count - 1 must not overflow
   for (int32_t i = count - 1; i >= 0; i--) {
     const uint16_t* in = samples + 3 * ptrdiff_t(i);

@@ -1,13 +1,14 @@
-// Lab to RGB and back, in place, 3 samples per pixel, through tables of the
-// formulas' costly steps. The tables are built once, from the very steps the
-// plain routines run (ColorLabPlain.cpp), so every sample is the formulas'
-// bit for bit:
-// - Lab to RGB: the lightness curve depends on L alone and the a and b terms
-//   on a and b alone; their sum is still formed for each pixel.
-// - 8-bit RGB to Lab: L depends on R + G + B alone, a on R - G and b on
-//   R + G - 2B (the sums are exact), so each is one table entry.
-// - 16-bit RGB to Lab: L by a table of R + G + B; a and b are cheap.
-// Samples beyond the host's range (above 32768) are computed directly.
+// Lab to RGB and back, in place, 3 samples per pixel. The lightness curves
+// come from tables built once from the very steps the plain routines run
+// (ColorLabPlain.cpp); everything else is the formulas' own arithmetic in the
+// same order and precision, so every sample is the formulas' bit for bit:
+// - Lab to RGB: the curve depends on L alone (a table over every sample);
+//   the a and b terms and their sum are formed for each pixel.
+// - RGB to Lab: L depends on R + G + B alone (the sums are exact in single
+//   precision even for 16-bit samples beyond the host's range), so it is one
+//   table entry; a and b are formed for each pixel.
+// The loops carry no branch and run a block at a time through 32-bit planes,
+// so that the vectoriser takes them.
 #include "harness/color/ColorConversion.h"
 
 #include <cstddef>
@@ -19,67 +20,62 @@ using namespace colorstore;
 
 namespace {
 
-constexpr int kWhite16 = 32768;
+constexpr int kLargest16 = 65535;
+// Pixels per block of the loops that go through 32-bit planes.
+constexpr int32_t kBlock = 256;
 
-struct LabIn8 {
-  float Y[256], A[256], B[256];
-};
-
-const LabIn8& LabIn8Tables() {
-  static const LabIn8 t = [] {
-    LabIn8 made;
-    for (int v = 0; v < 256; v++) {
-      made.Y[v] = LabLightness(v, kLabScale8);
-      made.A[v] = LabA(v, kCentre8);
-      made.B[v] = LabB(v, kCentre8);
-    }
+const std::vector<float>& LabIn8Lightness() {
+  static const std::vector<float> t = [] {
+    std::vector<float> made(256);
+    for (int v = 0; v <= 255; v++) made[size_t(v)] = LabLightness(v, kLabScale8);
     return made;
   }();
   return t;
 }
 
-// The lightness curve for L up to full intensity.
+// The 16-bit lightness curve for every sample, the ones above full
+// intensity included; the a and b terms are cheap and formed for each pixel.
 const std::vector<float>& LabIn16Lightness() {
   static const std::vector<float> t = [] {
-    std::vector<float> made(kWhite16 + 1);
-    for (int v = 0; v <= kWhite16; v++) made[size_t(v)] = LabLightness(v, kLabScale16);
+    std::vector<float> made(size_t(kLargest16) + 1);
+    for (int v = 0; v <= kLargest16; v++) made[size_t(v)] = LabLightness(v, kLabScale16);
     return made;
   }();
   return t;
 }
 
-// 8-bit RGB to Lab, indexed by R + G + B, R - G + 255 and R + G - 2B + 510.
-struct LabOut8 {
-  uint8_t L[766], a[511], b[1021];
+// LabCombine from its terms: R = A/2 + Y + B/3 + 0.5, G = -A/2 + Y + B/3 +
+// 0.5, B = Y - 2B/3 + 0.5, each summed left to right in double.
+struct Combined {
+  float R, G, B;
 };
 
-const LabOut8& LabOut8Tables() {
-  static const LabOut8 t = [] {
-    LabOut8 made;
+inline Combined CombineTerms(double Y, double halfA, double thirdB, double twoThirdsB) {
+  return {float(halfA + Y + thirdB + kRound), float(-halfA + Y + thirdB + kRound), float(Y + twoThirdsB + kRound)};
+}
+
+// 8-bit lightness by R + G + B; 32-bit entries, which vector gathers load.
+const std::vector<int32_t>& LabOut8Lightness() {
+  static const std::vector<int32_t> t = [] {
+    std::vector<int32_t> made(766);
     for (int sum = 0; sum <= 765; sum++) {
       int R = sum < 255 ? sum : 255, G = sum - R < 255 ? sum - R : 255, B = sum - R - G;
-      made.L[sum] = Clamp8(RGBLightness(float(R), float(G), float(B), kRGBScale8));
-    }
-    for (int d = -255; d <= 255; d++)
-      made.a[d + 255] = Clamp8(d >= 0 ? RGBLabA(float(d), 0.0f, kCentre8) : RGBLabA(0.0f, float(-d), kCentre8));
-    for (int e = -510; e <= 510; e++) {
-      // Any R, G, B with R + G - 2B = e: the formula sees only (R + G) / 2 - B.
-      int B = e >= 0 ? 0 : (1 - e) / 2, s = e + 2 * B;
-      int R = s < 255 ? s : 255, G = s - R;
-      made.b[e + 510] = Clamp8(RGBLabB(float(R), float(G), float(B), kCentre8));
+      made[size_t(sum)] = Clamp8(RGBLightness(float(R), float(G), float(B), kRGBScale8));
     }
     return made;
   }();
   return t;
 }
 
-// 16-bit lightness by R + G + B, for in-range samples.
-const std::vector<uint16_t>& LabOut16Lightness() {
-  static const std::vector<uint16_t> t = [] {
-    std::vector<uint16_t> made(3 * kWhite16 + 1);
-    for (int sum = 0; sum <= 3 * kWhite16; sum++) {
-      int R = sum < kWhite16 ? sum : kWhite16, rest = sum - R;
-      int G = rest < kWhite16 ? rest : kWhite16, B = rest - G;
+// 16-bit lightness by R + G + B, for every three 16-bit samples: the formula
+// forms R + G and then + B in single precision, exactly, so it sees the sum
+// alone.
+const std::vector<int32_t>& LabOut16Lightness() {
+  static const std::vector<int32_t> t = [] {
+    std::vector<int32_t> made(3 * size_t(kLargest16) + 1);
+    for (int sum = 0; sum <= 3 * kLargest16; sum++) {
+      int R = sum < kLargest16 ? sum : kLargest16, rest = sum - R;
+      int G = rest < kLargest16 ? rest : kLargest16, B = rest - G;
       made[size_t(sum)] = Clamp16(RGBLightness(float(R), float(G), float(B), kRGBScale16));
     }
     return made;
@@ -87,54 +83,93 @@ const std::vector<uint16_t>& LabOut16Lightness() {
   return t;
 }
 
+
+// The a and b terms are formed for each pixel as the formula forms them; only
+// the lightness curve comes from a table. A block at a time through 32-bit
+// planes: the vectoriser does not widen the interleaved samples straight to
+// doubles, but it takes each of these three loops.
+template <typename Sample, int kLargest>
+inline __attribute__((always_inline)) void LabToRGB(Sample* samples, int32_t count, const float* __restrict lightness,
+                                                    double centre) {
+  for (int32_t first = 0; first < count; first += kBlock) {
+    const int32_t n = count - first < kBlock ? count - first : kBlock;
+    Sample* __restrict s = samples + 3 * ptrdiff_t(first);
+    int32_t L[kBlock], a[kBlock], b[kBlock];
+    for (int32_t j = 0; j < n; j++) {
+      L[j] = s[3 * j];
+      a[j] = s[3 * j + 1];
+      b[j] = s[3 * j + 2];
+    }
+    for (int32_t j = 0; j < n; j++) {
+      const float B = LabB(b[j], centre);
+      Combined rgb = CombineTerms(lightness[L[j]], double(LabA(a[j], centre)) * 0.5, B * kThird, B * -kTwoThirds);
+      if constexpr (kLargest == 255) {
+        L[j] = Clamp8(rgb.R);
+        a[j] = Clamp8(rgb.G);
+        b[j] = Clamp8(rgb.B);
+      } else {
+        L[j] = Clamp16(rgb.R);
+        a[j] = Clamp16(rgb.G);
+        b[j] = Clamp16(rgb.B);
+      }
+    }
+    for (int32_t j = 0; j < n; j++) {
+      s[3 * j] = Sample(L[j]);
+      s[3 * j + 1] = Sample(a[j]);
+      s[3 * j + 2] = Sample(b[j]);
+    }
+  }
+}
+
 }  // namespace
 
-void _ConvertLAB8toRGB24(uint8_t* samples, int32_t count) {
+COLOR_CLONES void _ConvertLAB8toRGB24(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
-  const LabIn8& t = LabIn8Tables();
-  for (int32_t i = 0; i < count; i++, samples += 3) {
-    Triple rgb = LabCombine(t.Y[samples[0]], t.A[samples[1]], t.B[samples[2]]);
-    samples[0] = Clamp8(rgb.x);
-    samples[1] = Clamp8(rgb.y);
-    samples[2] = Clamp8(rgb.z);
-  }
+  LabToRGB<uint8_t, 255>(samples, count, LabIn8Lightness().data(), kCentre8);
 }
 
-void _ConvertLAB16toRGB48(uint16_t* samples, int32_t count) {
+COLOR_CLONES void _ConvertLAB16toRGB48(uint16_t* samples, int32_t count) {
   if (count <= 0) return;
-  const std::vector<float>& lightness = LabIn16Lightness();
-  for (int32_t i = 0; i < count; i++, samples += 3) {
-    const uint16_t L = samples[0];
-    float Y = L <= kWhite16 ? lightness[L] : LabLightness(L, kLabScale16);
-    Triple rgb = LabCombine(Y, LabA(samples[1], kCentre16), LabB(samples[2], kCentre16));
-    samples[0] = Clamp16(rgb.x);
-    samples[1] = Clamp16(rgb.y);
-    samples[2] = Clamp16(rgb.z);
-  }
+  LabToRGB<uint16_t, kLargest16>(samples, count, LabIn16Lightness().data(), kCentre16);
 }
 
-void _ConvertRGB24toLAB8(uint8_t* samples, int32_t count) {
+COLOR_CLONES void _ConvertRGB24toLAB8(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
-  const LabOut8& t = LabOut8Tables();
-  for (int32_t i = 0; i < count; i++, samples += 3) {
-    const int R = samples[0], G = samples[1], B = samples[2];
-    samples[0] = t.L[R + G + B];
-    samples[1] = t.a[R - G + 255];
-    samples[2] = t.b[R + G - 2 * B + 510];
+  const int32_t* __restrict lightness = LabOut8Lightness().data();
+  for (int32_t first = 0; first < count; first += kBlock) {
+    const int32_t n = count - first < kBlock ? count - first : kBlock;
+    uint8_t* __restrict s = samples + 3 * ptrdiff_t(first);
+    int32_t R[kBlock], G[kBlock], B[kBlock];
+    for (int32_t j = 0; j < n; j++) {
+      R[j] = s[3 * j];
+      G[j] = s[3 * j + 1];
+      B[j] = s[3 * j + 2];
+    }
+    for (int32_t j = 0; j < n; j++) {
+      const int32_t r = R[j], g = G[j], b = B[j];
+      R[j] = lightness[r + g + b];
+      G[j] = Clamp8(RGBLabA(float(r), float(g), kCentre8));
+      B[j] = Clamp8(RGBLabB(float(r), float(g), float(b), kCentre8));
+    }
+    for (int32_t j = 0; j < n; j++) {
+      s[3 * j] = uint8_t(R[j]);
+      s[3 * j + 1] = uint8_t(G[j]);
+      s[3 * j + 2] = uint8_t(B[j]);
+    }
   }
 }
 
 // Lightness is clamped like a and b: from in-range samples it always lies
 // within the sample range, and the clamp guards input above 32768.
-void _ConvertRGB48toLAB16(uint16_t* samples, int32_t count) {
+COLOR_CLONES void _ConvertRGB48toLAB16(uint16_t* samples, int32_t count) {
   if (count <= 0) return;
-  const std::vector<uint16_t>& lightness = LabOut16Lightness();
-  for (int32_t i = 0; i < count; i++, samples += 3) {
-    const float R = samples[0], G = samples[1], B = samples[2];
-    const int sum = int(samples[0]) + samples[1] + samples[2];
-    const bool inRange = samples[0] <= kWhite16 && samples[1] <= kWhite16 && samples[2] <= kWhite16;
-    samples[0] = inRange ? lightness[size_t(sum)] : Clamp16(RGBLightness(R, G, B, kRGBScale16));
-    samples[1] = Clamp16(RGBLabA(R, G, kCentre16));
-    samples[2] = Clamp16(RGBLabB(R, G, B, kCentre16));
+  const int32_t* __restrict lightness = LabOut16Lightness().data();
+  uint16_t* __restrict s = samples;
+  for (int32_t i = 0; i < count; i++) {
+    const uint16_t r = s[3 * i], g = s[3 * i + 1], b = s[3 * i + 2];
+    const float R = r, G = g, B = b;
+    s[3 * i] = uint16_t(lightness[int32_t(r) + g + b]);
+    s[3 * i + 1] = Clamp16(RGBLabA(R, G, kCentre16));
+    s[3 * i + 2] = Clamp16(RGBLabB(R, G, B, kCentre16));
   }
 }

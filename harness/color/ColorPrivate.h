@@ -1,7 +1,8 @@
 // Private to color/: how a converted value becomes a sample, and the steps of
 // the formulas that the plain routines (ColorLabPlain.cpp, ColorCMYKPlain.cpp)
-// run pixel by pixel and the table-driven ones (ColorLab.cpp, ColorCMYK.cpp)
-// build their tables from, so that both give the same samples bit for bit.
+// run pixel by pixel and the fast ones (ColorLab.cpp, ColorCMYK.cpp,
+// ColorCMYK16.cpp) run block-wise or build their tables from, so that both
+// give the same samples bit for bit.
 // Every value is clamped before it is truncated, so no out-of-range or NaN
 // value ever reaches an integer conversion.
 #pragma once
@@ -14,18 +15,44 @@ constexpr double kMax8 = 255.0;
 constexpr double kMax16 = 32768.0;  // the host's full 16-bit intensity
 
 // 0 below 0 or for NaN, 255 above 255, otherwise truncated toward zero.
+// Written as selects rather than branches, so that loops over samples stay
+// branch-free and the vectoriser takes them; the float forms give the same
+// samples as the double ones for a float value (255 and 32768 are exact in
+// both) and keep vectorised loops in single precision.
 inline uint8_t Clamp8(double v) {
-  if (!(v >= 0.0)) return 0;
-  if (v > kMax8) return 255;
-  return static_cast<uint8_t>(v);
+  double c = v >= 0.0 ? v : 0.0;
+  c = c > kMax8 ? kMax8 : c;
+  return static_cast<uint8_t>(static_cast<int32_t>(c));
+}
+inline uint8_t Clamp8(float v) {
+  float c = v >= 0.0f ? v : 0.0f;
+  c = c > float(kMax8) ? float(kMax8) : c;
+  return static_cast<uint8_t>(static_cast<int32_t>(c));
 }
 
 // 0 below 0 or for NaN, 32768 above 32768, otherwise truncated toward zero.
 inline uint16_t Clamp16(double v) {
-  if (!(v >= 0.0)) return 0;
-  if (v > kMax16) return 32768;
-  return static_cast<uint16_t>(v);
+  double c = v >= 0.0 ? v : 0.0;
+  c = c > kMax16 ? kMax16 : c;
+  return static_cast<uint16_t>(static_cast<int32_t>(c));
 }
+inline uint16_t Clamp16(float v) {
+  float c = v >= 0.0f ? v : 0.0f;
+  c = c > float(kMax16) ? float(kMax16) : c;
+  return static_cast<uint16_t>(static_cast<int32_t>(c));
+}
+
+// The table-driven routines are also built for AVX-512 (x86-64-v4) and AVX2,
+// the best chosen when the library loads: their loops are written for the
+// vectoriser, which needs the wider builds' gathers for the table lookups.
+// Vector single and double precision round as the scalar forms do, and the
+// folder is built without contraction, so every build gives the same samples.
+// (GCC only: clang 14 leaves the clones of hidden functions unresolved.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define COLOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define COLOR_CLONES
+#endif
 
 // Lab's a and b centres, and the lightness scales of the two curves.
 constexpr double kCentre8 = 128.0;
@@ -70,17 +97,49 @@ inline float RGBLabB(float R, float G, float B, double centre) {
   return float((double(s) * 0.5 - B) * kBFactor + centre);
 }
 
-// 8-bit CMYK to RGB: one ink sample X over the black sample K, on 0..255.
-float CMYKInk8(uint8_t X, uint8_t K);
-// The colour correction of the three inks, to the stored R, G, B.
-void CMYKFinish8(float vc, float vm, float vy, uint8_t* rgb);
+// CMYK's shared steps. Every pixel carries a trace of black, so even no ink
+// comes out slightly darker than full intensity.
+namespace cmyk {
+constexpr float kInv32768f = 0.000030517578125f;
+constexpr double kInv32768 = 0.000030517578125;
+constexpr double kBlackOffset16 = 0.001;
+constexpr double kInv255 = 0.00392156862745098;
+constexpr float kInv255f = 0.003921569f;
+constexpr double kBlackOffset8 = 0.0001;
+// The 8-bit way out takes 40/43 of the common ink as black and keeps 10/11
+// of the cyan.
+constexpr double kBlackShare = 0.9302325581395349;
+constexpr double kCyanKeep = 0.9090909090909091;
 
-// 8-bit RGB to CMYK: the black share of a pixel depends only on its largest
-// sample; each ink on its own sample and that largest one.
-uint8_t BlackOfLargest8(uint8_t largest);
-uint8_t CyanOf8(uint8_t R, uint8_t largest);
-uint8_t InkOf8(uint8_t X, uint8_t largest);  // magenta from G, yellow from B
+// One ink laid over black k, with w = 1 - k: the combined ink, on 0..full.
+inline float InkOverBlack(float ink, float w, float k, float full) {
+  float t = ink * w + k;
+  float v = t * full;  // formed either way, so that the choice is a select
+  return t < 1.0f ? v : full;
+}
+}  // namespace cmyk
 
+// The 8-bit way in raises red and lowers blue, then pulls every channel
+// towards the pixel's mean by its own share.
+namespace finish8 {
+constexpr double kRedGain = 1.15;
+constexpr double kBlueGain = 0.85;
+constexpr float kMeanThird = 0.33333334f;
+constexpr double kRedKeep = 0.8, kRedPull = 0.2;
+constexpr double kGreenKeep = 0.6, kGreenPull = 0.4;
+constexpr double kBlueKeep = 0.8, kBluePull = 0.2;
+}  // namespace finish8
+
+// The colour correction of the three inks, to the R, G, B before clamping.
+inline Triple CMYKCorrect8(float vc, float vm, float vy) {
+  using namespace finish8;
+  float r0 = float(double(float(255.0 - vc)) * kRedGain);
+  float g0 = float(255.0 - vm);
+  float b0 = float(double(float(255.0 - vy)) * kBlueGain);
+  float mean = ((g0 + r0) + b0) * kMeanThird;
+  return {float(r0 * kRedKeep + mean * kRedPull), float(g0 * kGreenKeep + mean * kGreenPull),
+          float(b0 * kBlueKeep + mean * kBluePull)};
+}
 }  // namespace colorstore
 
 // The formulas pixel by pixel, the reference the routines of
@@ -91,3 +150,5 @@ void _ConvertRGB24toLAB8Plain(uint8_t* samples, int32_t count);
 void _ConvertRGB48toLAB16Plain(uint16_t* samples, int32_t count);
 void _ConvertCMYK8toRGB24Plain(uint8_t* samples, int32_t count);
 void _ConvertRGB24toCMYK8Plain(uint8_t* samples, int32_t count);
+void _ConvertCMYK16toRGB48Plain(uint16_t* samples, int32_t count);
+void _ConvertRGB48toCMYK16Plain(uint16_t* samples, int32_t count);

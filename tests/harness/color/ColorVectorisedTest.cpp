@@ -1,0 +1,88 @@
+// The block-wise, vectorised 16-bit conversions against the formulas pixel by
+// pixel, densely: every value of each sample with the others spread over the
+// type, random pixels, and pixel counts that end part-way through a block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness/color/ColorConversion.h"
+#include "harness/color/ColorPrivate.h"
+
+namespace {
+
+using Convert16 = void (*)(uint16_t*, int32_t);
+
+// Converts the first `count` pixels with both routines; the index of the
+// first sample that differs (the whole buffer, tail included), or -1.
+long FirstDifferingSample(Convert16 fast, Convert16 plain, const std::vector<uint16_t>& pixels, int inSamples,
+                          int32_t count) {
+  std::vector<uint16_t> a(size_t(count) * 4 + 8, 7), b(size_t(count) * 4 + 8, 7);
+  std::memcpy(a.data(), pixels.data(), size_t(count) * size_t(inSamples) * sizeof(uint16_t));
+  std::memcpy(b.data(), pixels.data(), size_t(count) * size_t(inSamples) * sizeof(uint16_t));
+  fast(a.data(), count);
+  plain(b.data(), count);
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) return long(i);
+  return -1;
+}
+
+void ExpectAlike(Convert16 fast, Convert16 plain, const std::vector<uint16_t>& pixels, int inSamples,
+                 int outSamples) {
+  const int32_t count = int32_t(pixels.size() / size_t(inSamples));
+  for (int32_t n : {count, count - 1, 1, 255, 257, 511}) {
+    const long at = FirstDifferingSample(fast, plain, pixels, inSamples, n);
+    std::string input;
+    if (at >= 0 && at / outSamples < n)
+      for (int s = 0; s < inSamples; s++)
+        input += std::to_string(pixels[size_t(at / outSamples) * size_t(inSamples) + size_t(s)]) + " ";
+    EXPECT_EQ(at, -1) << "count " << n << ", input " << input;
+  }
+}
+
+// Every value of one sample, the others from a spread over the whole type,
+// then random pixels, a quarter of them beyond the host's range.
+std::vector<uint16_t> DensePixels(int samples, unsigned seed) {
+  std::vector<int> spread;
+  for (int x = 0; x <= 65535; x += 4093) spread.push_back(x);
+  for (int x : {1, 16384, 32767, 32768, 32769, 65535}) spread.push_back(x);
+  std::vector<uint16_t> pixels;
+  for (int own = 0; own < samples; own++)
+    for (int v = 0; v <= 65535; v++)
+      for (int s = 0; s < samples; s++)
+        pixels.push_back(uint16_t(s == own ? v : spread[(size_t(v) * size_t(s + 3) + size_t(own)) % spread.size()]));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> any(0, 65535), host(0, 32768);
+  for (int i = 0; i < 100000; i++)
+    for (int s = 0; s < samples; s++) pixels.push_back(uint16_t(i % 4 == 0 ? any(random) : host(random)));
+  return pixels;
+}
+
+}  // namespace
+
+TEST(ColorVectorised, SixteenBitCmykToRgbIsTheFormulasForEveryValueOfEachSample) {
+  ExpectAlike(_ConvertCMYK16toRGB48, _ConvertCMYK16toRGB48Plain, DensePixels(4, 5), 4, 3);
+}
+
+TEST(ColorVectorised, SixteenBitRgbToCmykIsTheFormulasForEveryValueOfEachSample) {
+  ExpectAlike(_ConvertRGB48toCMYK16, _ConvertRGB48toCMYK16Plain, DensePixels(3, 6), 3, 4);
+}
+
+TEST(ColorVectorised, SixteenBitRgbToLabIsTheFormulasForEverySumBeyondTheRange) {
+  std::vector<uint16_t> pixels;
+  for (int sum = 3 * 32768 + 1; sum <= 3 * 65535; sum++) {
+    int R = sum / 3, G = (sum - R) / 2, B = sum - R - G;
+    for (int p : {R, G, B}) pixels.push_back(uint16_t(p));
+    R = sum < 65535 ? sum : 65535;
+    G = sum - R < 65535 ? sum - R : 65535;
+    B = sum - R - G;
+    for (int p : {G, B, R}) pixels.push_back(uint16_t(p));
+  }
+  ExpectAlike(_ConvertRGB48toLAB16, _ConvertRGB48toLAB16Plain, pixels, 3, 3);
+}
+
+TEST(ColorVectorised, SixteenBitLabToRgbIsTheFormulasForEveryValueOfEachSample) {
+  ExpectAlike(_ConvertLAB16toRGB48, _ConvertLAB16toRGB48Plain, DensePixels(3, 7), 3, 3);
+}
