@@ -70,12 +70,12 @@ bool ReportRecorded(const CliOptions& options, const HostAction& recorded, const
 }
 
 ImageOutputSpec OutputSpec(const CliOptions& options) {
-  ImageOutputSpec spec;
-  spec.type = options.format;
-  spec.quality = options.quality;
-  spec.noClobber = options.noClobber;
-  spec.strict = options.strict;
-  return spec;
+  ImageOutputSpec wanted;
+  wanted.type = options.format;
+  wanted.quality = options.quality;
+  wanted.noClobber = options.noClobber;
+  wanted.strict = options.strict;
+  return wanted;
 }
 
 // The filter marks 8- and 16-bit greyscale, RGB, CMYK and Lab; anything
@@ -120,9 +120,9 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
       return kExitBadUse;
     }
   }
-  const ImageOutputSpec spec = OutputSpec(options);
+  const ImageOutputSpec wanted = OutputSpec(options);
   std::string error;
-  if (job.output != "-" && !CheckOutputName(job.output, spec, &error)) {
+  if (job.output != "-" && !CheckOutputName(job.output, wanted, &error)) {
     Complain(error);
     return kExitBadUse;
   }
@@ -147,7 +147,7 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
   Detail(Shown(job.input) + ": " + DescribeDocument(doc) + ", " + std::to_string(doc.width) + " x " +
          std::to_string(doc.height) + " pixels");
   ImageOutputPlan plan;
-  if (!PlanImageOutput(job.output, doc, spec, &plan, &error)) {
+  if (!PlanImageOutput(job.output, doc, wanted, &plan, &error)) {
     Complain(error);
     return kExitBadUse;
   }
@@ -213,7 +213,7 @@ int CliRunOne(const CliOptions& options, const CliJob& job) {
   SetImageRowsHook([](int64_t done, int64_t total) {
     if (total > 0) CliProgressStage(kStageWrite, double(done) / double(total));
   });
-  bool written = WriteImageFile(job.output, doc, spec, &error);
+  bool written = WriteImageFile(job.output, doc, wanted, &error);
   SetImageRowsHook(nullptr);
   if (!written) {
     Complain(error);

@@ -26,7 +26,7 @@ struct ImageCodec {
   // Whether the document's mode and depth can be written with this extension;
   // *error says why not, without naming the types that could.
   bool (*canWrite)(const HostDocument& doc, const std::string& extension, std::string* error);
-  bool (*write)(FILE* file, const HostDocument& doc, const ImageWriteSpec& spec, std::string* error);
+  bool (*write)(FILE* file, const HostDocument& doc, const ImageWriteSpec& wanted, std::string* error);
 };
 
 extern const ImageCodec kPngCodec;

@@ -213,9 +213,9 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-bool PlanImageOutput(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec,
+bool PlanImageOutput(const std::string& path, const HostDocument& doc, const ImageOutputSpec& wanted,
                      ImageOutputPlan* plan, std::string* error) {
-  std::string extension = !spec.type.empty() ? "." + Lower(spec.type)
+  std::string extension = !wanted.type.empty() ? "." + Lower(wanted.type)
                           : path == "-"      ? (doc.fileTraits.type.empty() ? ".png" : doc.fileTraits.type)
                                              : Lower(std::filesystem::path(path).extension().string());
   plan->extension = extension;
@@ -230,7 +230,7 @@ bool PlanImageOutput(const std::string& path, const HostDocument& doc, const Ima
   if (codec->canWrite(doc, extension, &why)) return true;
   const std::string shown = path == "-" ? "standard output" : path;
   const std::string refusal = shown + ": " + why;
-  if (!spec.strict) {
+  if (!wanted.strict) {
     // Fewest steps first; among as many, the earlier steps of the list.
     for (int size = 1; size <= kFitStepCount; size++) {
       for (unsigned set = 1; set < (1u << kFitStepCount); set++) {

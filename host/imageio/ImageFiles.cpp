@@ -242,8 +242,8 @@ bool CheckImageOutput(const std::string& path, const HostDocument& doc, std::str
 
 namespace {
 
-std::string OutputExtension(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec) {
-  if (!spec.type.empty()) return "." + spec.type;
+std::string OutputExtension(const std::string& path, const HostDocument& doc, const ImageOutputSpec& wanted) {
+  if (!wanted.type.empty()) return "." + wanted.type;
   if (path == "-") return doc.fileTraits.type.empty() ? ".png" : doc.fileTraits.type;
   return LowerExtension(path);
 }
@@ -299,9 +299,9 @@ std::string KnownImageTypes() {
   return list;
 }
 
-bool CheckOutputName(const std::string& path, const ImageOutputSpec& spec, std::string* error) {
+bool CheckOutputName(const std::string& path, const ImageOutputSpec& wanted, std::string* error) {
   if (path == "-") return true;
-  std::string ext = spec.type.empty() ? LowerExtension(path) : "." + spec.type;
+  std::string ext = wanted.type.empty() ? LowerExtension(path) : "." + wanted.type;
   if (!CodecForExtension(ext)) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) *error = path + ": is a folder";
@@ -312,7 +312,7 @@ bool CheckOutputName(const std::string& path, const ImageOutputSpec& spec, std::
   }
   if (!CheckWritablePlace(path, error)) return false;
   struct stat st;
-  if (spec.noClobber && lstat(path.c_str(), &st) == 0) {
+  if (wanted.noClobber && lstat(path.c_str(), &st) == 0) {
     *error = path + ": exists, and --no-clobber keeps it";
     return false;
   }
@@ -323,11 +323,11 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, std::strin
   return WriteImageFile(path, doc, ImageOutputSpec{}, error);
 }
 
-bool WriteImageFile(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec,
+bool WriteImageFile(const std::string& path, const HostDocument& doc, const ImageOutputSpec& wanted,
                     std::string* error) {
   ImageWriteSpec write;
-  write.extension = OutputExtension(path, doc, spec);
-  write.quality = spec.quality;
+  write.extension = OutputExtension(path, doc, wanted);
+  write.quality = wanted.quality;
   const ImageCodec* codec = CodecForExtension(write.extension);
   std::string why;
   if (!codec) {
@@ -353,7 +353,7 @@ bool WriteImageFile(const std::string& path, const HostDocument& doc, const Imag
 
   why.clear();
   bool ok = WriteImageToDescriptor(fd, codec, write, path, doc, error);
-  if (ok && MoveIntoPlace(temp, path, spec.noClobber) != 0) {
+  if (ok && MoveIntoPlace(temp, path, wanted.noClobber) != 0) {
     why = errno == EEXIST ? std::string("exists, and --no-clobber keeps it")
                           : std::string("cannot be replaced: ") + std::strerror(errno);
     ok = false;

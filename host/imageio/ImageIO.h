@@ -42,10 +42,10 @@ bool CheckWritablePlace(const std::string& path, std::string* error);
 bool WriteImageFile(const std::string& path, const HostDocument& doc, std::string* error);
 struct ImageCodec;
 struct ImageWriteSpec;
-// Writes doc with codec (as spec says) to fd, flushes it to the disk and
+// Writes doc with codec (in the form asked for) to fd, flushes it to the disk and
 // closes fd. A full disk is told as "no space left on the device (path)",
 // whatever the codec's library called it; other faults as "path: why".
-bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const ImageWriteSpec& spec, const std::string& path,
+bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const ImageWriteSpec& wanted, const std::string& path,
                             const HostDocument& doc, std::string* error);
 // What the command line asks of an output beyond its name.
 struct ImageOutputSpec {
@@ -63,7 +63,7 @@ std::string KnownImageTypes();
 // Before the input is read: the output's type is known and its folder can
 // be written into; with noClobber, it does not exist yet. "-" (standard
 // output) always passes.
-bool CheckOutputName(const std::string& path, const ImageOutputSpec& spec, std::string* error);
+bool CheckOutputName(const std::string& path, const ImageOutputSpec& wanted, std::string* error);
 
 // How a document is made to fit the output's type: the steps, in order.
 struct ImageOutputPlan {
@@ -73,15 +73,15 @@ struct ImageOutputPlan {
 };
 // Plans the output: its type, and the changes the document needs to fit it
 // (16 bits to 8, CMYK and Lab to RGB, alpha or extra planes dropped, grey to
-// RGB or RGB to grey) unless spec.strict. False with a message naming the
+// RGB or RGB to grey) unless wanted.strict. False with a message naming the
 // types that can hold the document when it cannot be made to fit.
-bool PlanImageOutput(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec,
+bool PlanImageOutput(const std::string& path, const HostDocument& doc, const ImageOutputSpec& wanted,
                      ImageOutputPlan* plan, std::string* error);
 // Makes the changes; returns the lines that tell of them.
 std::vector<std::string> ApplyImageOutputPlan(const ImageOutputPlan& plan, HostDocument* doc);
 // Writes the document in the planned type: atomically beside path (keeping
 // the mode and group of a file it replaces), or to standard output for "-".
-bool WriteImageFile(const std::string& path, const HostDocument& doc, const ImageOutputSpec& spec,
+bool WriteImageFile(const std::string& path, const HostDocument& doc, const ImageOutputSpec& wanted,
                     std::string* error);
 
 // True when both paths name one file: an existing one (also through links),

@@ -248,11 +248,11 @@ bool WritePixels(Compressor* c, FILE* f, const HostDocument& doc, int quality) {
   return true;
 }
 
-bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec& spec, std::string* error) {
+bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec& wanted, std::string* error) {
   Compressor c{};
   c.info.err = &c.errors.manager;
   InitErrors(&c.errors);
-  if (!WritePixels(&c, f, doc, spec.quality > 0 ? spec.quality : kWriteQuality)) {
+  if (!WritePixels(&c, f, doc, wanted.quality > 0 ? wanted.quality : kWriteQuality)) {
     *error = std::string("writing failed: ") + c.errors.message;
     return false;
   }

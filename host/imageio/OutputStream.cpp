@@ -54,7 +54,7 @@ bool IsNoSpace(int err) { return err == ENOSPC || err == EDQUOT; }
 
 }  // namespace
 
-bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const ImageWriteSpec& spec, const std::string& path,
+bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const ImageWriteSpec& wanted, const std::string& path,
                             const HostDocument& doc, std::string* error) {
   Descriptor d{fd, 0};
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kOutputBufferBytes]);
@@ -68,7 +68,7 @@ bool WriteImageToDescriptor(int fd, const ImageCodec* codec, const ImageWriteSpe
     // stdio takes a size only together with a buffer.
     if (buffer) std::setvbuf(out, buffer.get(), _IOFBF, kOutputBufferBytes);
     try {
-      ok = codec->write(out, doc, spec, &why);
+      ok = codec->write(out, doc, wanted, &why);
     } catch (const std::bad_alloc&) {
       why = "not enough memory to write it";
     }

@@ -25,9 +25,9 @@ TEST(OutputStream, AFullDiskIsToldAsNoSpaceLeftByEveryCodec) {
     int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     std::string error, path = std::string("out") + ext;
-    ImageWriteSpec spec;
-    spec.extension = ext;
-    EXPECT_FALSE(WriteImageToDescriptor(fd, codec, spec, path, doc, &error));
+    ImageWriteSpec wanted;
+    wanted.extension = ext;
+    EXPECT_FALSE(WriteImageToDescriptor(fd, codec, wanted, path, doc, &error));
     EXPECT_EQ(error, "no space left on the device (" + path + ")");
   }
 }
