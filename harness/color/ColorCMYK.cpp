@@ -31,12 +31,7 @@ COLOR_CLONES void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
     int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];
     float vc[kBlock], vm[kBlock], vy[kBlock];
     const uint8_t* in = samples + 4 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      C[j] = in[4 * j];
-      M[j] = in[4 * j + 1];
-      Y[j] = in[4 * j + 2];
-      K[j] = in[4 * j + 3];
-    }
+    ReadPixels4(in, n, C, M, Y, K);
     for (int32_t j = 0; j < n; j++) {
       float c = float((255 - C[j]) * kInv255);
       float m = float((255 - M[j]) * kInv255);
@@ -54,11 +49,7 @@ COLOR_CLONES void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
       Y[j] = Clamp8(rgb.z);
     }
     uint8_t* out = samples + 3 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      out[3 * j] = uint8_t(C[j]);
-      out[3 * j + 1] = uint8_t(M[j]);
-      out[3 * j + 2] = uint8_t(Y[j]);
-    }
+    WritePixels3(C, M, Y, n, out);
   }
 }
 
@@ -71,11 +62,7 @@ COLOR_CLONES void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
     const int32_t first = end > kBlock ? end - kBlock : 0, n = end - first;
     int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];
     const uint8_t* in = samples + 3 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      C[j] = in[3 * j];
-      M[j] = in[3 * j + 1];
-      Y[j] = in[3 * j + 2];
-    }
+    ReadPixels3(in, n, C, M, Y);
     for (int32_t j = 0; j < n; j++) {
       float c = (255.0f - C[j]) * kInv255f;
       float m = (255.0f - M[j]) * kInv255f;
@@ -89,11 +76,6 @@ COLOR_CLONES void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
       K[j] = Clamp8(w * 255.0f);
     }
     uint8_t* out = samples + 4 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      out[4 * j] = uint8_t(C[j]);
-      out[4 * j + 1] = uint8_t(M[j]);
-      out[4 * j + 2] = uint8_t(Y[j]);
-      out[4 * j + 3] = uint8_t(K[j]);
-    }
+    WritePixels4(C, M, Y, K, n, out);
   }
 }

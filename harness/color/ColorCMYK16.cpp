@@ -26,12 +26,7 @@ COLOR_CLONES void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
     const int32_t n = count - first < kBlock ? count - first : kBlock;
     int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];
     const uint16_t* in = samples + 4 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      C[j] = in[4 * j];
-      M[j] = in[4 * j + 1];
-      Y[j] = in[4 * j + 2];
-      K[j] = in[4 * j + 3];
-    }
+    ReadPixels4(in, n, C, M, Y, K);
     for (int32_t j = 0; j < n; j++) {
       float c = C[j] * kInv32768f;
       float m = M[j] * kInv32768f;
@@ -44,11 +39,7 @@ COLOR_CLONES void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
       Y[j] = Clamp16(32768.0f - InkOverBlack(y, w, k, 32768.0f));
     }
     uint16_t* out = samples + 3 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      out[3 * j] = uint16_t(C[j]);
-      out[3 * j + 1] = uint16_t(M[j]);
-      out[3 * j + 2] = uint16_t(Y[j]);
-    }
+    WritePixels3(C, M, Y, n, out);
   }
 }
 
@@ -61,11 +52,7 @@ COLOR_CLONES void _ConvertRGB48toCMYK16(uint16_t* samples, int32_t count) {
     const int32_t first = end > kBlock ? end - kBlock : 0, n = end - first;
     int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];
     const uint16_t* in = samples + 3 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      C[j] = in[3 * j];
-      M[j] = in[3 * j + 1];
-      Y[j] = in[3 * j + 2];
-    }
+    ReadPixels3(in, n, C, M, Y);
     for (int32_t j = 0; j < n; j++) {
       float c = (32768.0f - C[j]) * kInv32768f;
       float m = (32768.0f - M[j]) * kInv32768f;
@@ -78,11 +65,6 @@ COLOR_CLONES void _ConvertRGB48toCMYK16(uint16_t* samples, int32_t count) {
       K[j] = Clamp16(k * 32768.0f);
     }
     uint16_t* out = samples + 4 * ptrdiff_t(first);
-    for (int32_t j = 0; j < n; j++) {
-      out[4 * j] = uint16_t(C[j]);
-      out[4 * j + 1] = uint16_t(M[j]);
-      out[4 * j + 2] = uint16_t(Y[j]);
-      out[4 * j + 3] = uint16_t(K[j]);
-    }
+    WritePixels4(C, M, Y, K, n, out);
   }
 }

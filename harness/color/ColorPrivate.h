@@ -54,6 +54,48 @@ inline uint16_t Clamp16(float v) {
 #define COLOR_CLONES
 #endif
 
+// A block of interleaved pixels moved into 32-bit planes and back, the form
+// the vectoriser takes (one loop over interleaved samples defeats it). The
+// values written back are already clamped to the sample's range.
+template <typename Sample>
+inline void ReadPixels3(const Sample* in, int32_t n, int32_t* a, int32_t* b, int32_t* c) {
+  for (int32_t j = 0; j < n; j++) {
+    a[j] = in[3 * j];
+    b[j] = in[3 * j + 1];
+    c[j] = in[3 * j + 2];
+  }
+}
+
+template <typename Sample>
+inline void ReadPixels4(const Sample* in, int32_t n, int32_t* a, int32_t* b, int32_t* c, int32_t* d) {
+  for (int32_t j = 0; j < n; j++) {
+    a[j] = in[4 * j];
+    b[j] = in[4 * j + 1];
+    c[j] = in[4 * j + 2];
+    d[j] = in[4 * j + 3];
+  }
+}
+
+template <typename Sample>
+inline void WritePixels3(const int32_t* a, const int32_t* b, const int32_t* c, int32_t n, Sample* out) {
+  for (int32_t j = 0; j < n; j++) {
+    out[3 * j] = Sample(a[j]);
+    out[3 * j + 1] = Sample(b[j]);
+    out[3 * j + 2] = Sample(c[j]);
+  }
+}
+
+template <typename Sample>
+inline void WritePixels4(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, int32_t n,
+                         Sample* out) {
+  for (int32_t j = 0; j < n; j++) {
+    out[4 * j] = Sample(a[j]);
+    out[4 * j + 1] = Sample(b[j]);
+    out[4 * j + 2] = Sample(c[j]);
+    out[4 * j + 3] = Sample(d[j]);
+  }
+}
+
 // Lab's a and b centres, and the lightness scales of the two curves.
 constexpr double kCentre8 = 128.0;
 constexpr double kCentre16 = 16384.0;
