@@ -79,8 +79,11 @@ struct MarkingRig {
   std::vector<uint8_t> source;
 };
 
-void BM_MarkImage8(benchmark::State& state) {
-  MarkingRig rig(int16_t(state.range(0)));
+// A whole marking run of the store's image at 1 or 2 bytes per sample.
+using MarkingEntry = int32_t (*)(NamedImage*, ImageInfo*, Handle, SPBlock*, Boolean);
+
+void MarkImage(benchmark::State& state, int bytesPerSample, MarkingEntry entry) {
+  MarkingRig rig(int16_t(state.range(0)), int16_t(bytesPerSample));
   if (rig.error != 0) {
     state.SkipWithError("the image store refused the image");
     return;
@@ -89,27 +92,14 @@ void BM_MarkImage8(benchmark::State& state) {
     state.PauseTiming();
     rig.Refill();
     state.ResumeTiming();
-    int32_t result = ProcessImage(rig.image, rig.info.get(), nullptr, rig.settings, 1);
+    int32_t result = entry(rig.image, rig.info.get(), nullptr, rig.settings, 1);
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.source.size()));
 }
 
-void BM_MarkImage16(benchmark::State& state) {
-  MarkingRig rig(int16_t(state.range(0)), 2);
-  if (rig.error != 0) {
-    state.SkipWithError("the image store refused the image");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    rig.Refill();
-    state.ResumeTiming();
-    int32_t result = ProcessImage16_48(rig.image, rig.info.get(), nullptr, rig.settings, 1);
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.source.size()));
-}
+void BM_MarkImage8(benchmark::State& state) { MarkImage(state, 1, ProcessImage); }
+void BM_MarkImage16(benchmark::State& state) { MarkImage(state, 2, ProcessImage16_48); }
 
 // What the marking run moves, read once and written once, at memory speed.
 // The second argument is the bytes per sample.
