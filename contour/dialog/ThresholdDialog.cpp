@@ -282,32 +282,31 @@ int16_t _RunThresholdDialog(DialogState* s) {
   return item;
 }
 
+// The two entry points differ in the width the caller holds its levels in;
+// they are handed back only on OK.
+template <typename Level>
+int16_t RunWithLevels(NamedImage* image, ImageInfo* info, int16_t sampleBytes, Level* const (&levels)[4]) {
+  DialogState s{};
+  s.image = image;
+  s.info = info;
+  s.sampleBytes = sampleBytes;
+  for (int32_t k = 0; k < 4; k++) s.levels[k] = *levels[k];
+  int16_t item = _RunThresholdDialog(&s);
+  if (item == kItemOK)
+    for (int32_t k = 0; k < 4; k++) *levels[k] = Level(s.levels[k]);
+  return item;
+}
+
 }  // namespace
 
 int16_t InteractiveDialog(NamedImage* image, ImageInfo* info, Handle, int16_t* level1, int16_t* level2,
                           int16_t* level3, int16_t* level4) {
-  DialogState s{};
-  s.image = image;
-  s.info = info;
-  s.sampleBytes = 1;
-  int16_t* levels[4] = {level1, level2, level3, level4};
-  for (int32_t k = 0; k < 4; k++) s.levels[k] = *levels[k];
-  int16_t item = _RunThresholdDialog(&s);
-  if (item == kItemOK)
-    for (int32_t k = 0; k < 4; k++) *levels[k] = int16_t(s.levels[k]);
-  return item;
+  int16_t* const levels[4] = {level1, level2, level3, level4};
+  return RunWithLevels(image, info, 1, levels);
 }
 
 int16_t InteractiveDialog16(NamedImage* image, ImageInfo* info, Handle, int32_t* level1, int32_t* level2,
                             int32_t* level3, int32_t* level4) {
-  DialogState s{};
-  s.image = image;
-  s.info = info;
-  s.sampleBytes = 2;
-  int32_t* levels[4] = {level1, level2, level3, level4};
-  for (int32_t k = 0; k < 4; k++) s.levels[k] = *levels[k];
-  int16_t item = _RunThresholdDialog(&s);
-  if (item == kItemOK)
-    for (int32_t k = 0; k < 4; k++) *levels[k] = s.levels[k];
-  return item;
+  int32_t* const levels[4] = {level1, level2, level3, level4};
+  return RunWithLevels(image, info, 2, levels);
 }
