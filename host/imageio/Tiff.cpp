@@ -215,14 +215,18 @@ void ToHost(HostDocument* doc, const SampleRules& r) {
     }
   } else if (doc->depth == 16) {
     const std::vector<uint16_t> masks = RowMasks<uint16_t>(*doc, r);
-    std::vector<uint16_t> row(rowSamples);
+    std::vector<uint8_t> fileRow(rowBytes);
     for (int32_t y = 0; y < doc->height; y++) {
       uint8_t* at = s + size_t(y) * rowBytes;
-      const size_t first = size_t(y) * rowSamples;
-      std::memcpy(row.data(), at, rowBytes);
-      for (size_t i = 0; i < rowSamples; i++)
-        row[i] = HostSampleFromFile16Kept(uint16_t(row[i] ^ masks[i]), doc, first + i);
-      std::memcpy(at, row.data(), rowBytes);
+      // Turned and big-endian, the form the run-level mapping takes.
+      for (size_t i = 0; i < rowSamples; i++) {
+        uint16_t v;
+        std::memcpy(&v, at + 2 * i, 2);
+        v = uint16_t(v ^ masks[i]);
+        fileRow[2 * i] = uint8_t(v >> 8);
+        fileRow[2 * i + 1] = uint8_t(v);
+      }
+      HostSamplesFromFile16Kept(fileRow.data(), rowSamples, doc, size_t(y) * rowSamples, at);
     }
   } else {
     const std::vector<bool> inverted = FloatInverted(*doc, r);
@@ -256,10 +260,10 @@ class FileRows {
       }
       for (size_t i = 0; i < rowSamples_; i++) row[i] = uint8_t(from[i] ^ masks8_[i]);
     } else if (doc_.depth == 16) {
+      // Big-endian from the run-level mapping, then turned in the machine's order.
+      FileSamplesFromHost16Kept(from, rowSamples_, doc_, size_t(y) * rowSamples_, row);
       for (size_t i = 0; i < rowSamples_; i++) {
-        uint16_t v;
-        std::memcpy(&v, from + 2 * i, 2);
-        v = uint16_t(FileSampleFromHost16Kept(v, doc_, size_t(y) * rowSamples_ + i) ^ masks16_[i]);
+        const uint16_t v = uint16_t(((uint16_t(row[2 * i]) << 8) | row[2 * i + 1]) ^ masks16_[i]);
         std::memcpy(row + 2 * i, &v, 2);
       }
     } else {
