@@ -1,6 +1,7 @@
 // Fresh blocks faulted in ahead of their first use: the helpers leave the
-// bytes alone, their pages do become resident, and a block freed while they
-// run (or in a forked child, which has none of them) is not touched after.
+// bytes alone, their pages do become resident, a block freed while they run
+// is not touched after, and a forked child, which has none of them, frees
+// its copy without waiting for them.
 #include "toolbox/core/FreshBlocks.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +90,19 @@ TEST(FreshBlocks, SmallBlocksAreLeftToTheirFirstWrites) {
   TBFreeFreshBlock(block, mapped);
 }
 
+// The block's helpers are left to finish first: a child forked while another
+// thread allocates may find the sanitizers' allocator locked.
 TEST(FreshBlocks, AForkedChildFreesItsCopyOfABlockWithoutWaitingForHelpers) {
   size_t mapped = 0;
-  void* block = TBNewFreshBlock(size_t(512) << 20, &mapped);
+  void* block = TBNewFreshBlock(kBlock, &mapped);
   ASSERT_NE(block, nullptr);
   TBFaultInFreshBlock(block, mapped);
+  const size_t pages = mapped / size_t(sysconf(_SC_PAGESIZE));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (KernelFaultsInOnRequest() && ResidentPages(block, mapped) < pages &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
