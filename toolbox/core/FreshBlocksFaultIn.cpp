@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +66,16 @@ void* Work(void* arg) {
   return nullptr;
 }
 
+// A block is faulted in ahead only while it fits easily into the memory the
+// system has free: pages its owner might never reach (a damaged file's
+// claimed size) must not push the system into reclaiming memory.
+bool FitsFreeMemory(size_t bytes) {
+  struct sysinfo info;
+  if (sysinfo(&info) != 0) return false;
+  const unsigned long long free = (unsigned long long)info.freeram * info.mem_unit;
+  return bytes <= free / 2;
+}
+
 // The CPUs this process may run on, less the one its owner works on.
 int HelpersToStart() {
   cpu_set_t cpus;
@@ -115,7 +126,7 @@ void StopFaultingIn(void* block, size_t mapped) {
 extern "C" {
 
 void TBFaultInFreshBlock(void* block, size_t mapped) {
-  if (!block || mapped < kFaultInThreshold) return;
+  if (!block || mapped < kFaultInThreshold || !FitsFreeMemory(mapped)) return;
   WatchForks();
   auto* f = new (std::nothrow) FaultIn;
   if (!f) return;
