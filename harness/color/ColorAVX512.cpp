@@ -219,8 +219,8 @@ COLOR_AVX512 __m512i LabToRGBPixels(__m512i pixels, const float* lightness) {
   __m512d out[3][2];
   for (int h = 0; h < 2; h++) {
     const __m512d y = h ? High(Y) : Low(Y);
-    // A = (a - 128) × 3 is exact, and so is A / 2.
-    const __m512d halfA = _mm512_mul_pd(_mm512_mul_pd(h ? High(a) : Low(a), Set(kAScale)), Set(0.5));
+    // A = (a - 128) × 3 is exact, and so is A / 2 = (a - 128) × 1.5.
+    const __m512d halfA = _mm512_mul_pd(h ? High(a) : Low(a), Set(kAScale * 0.5));
     const __m512d B = ViaSingle(_mm512_mul_pd(h ? High(b) : Low(b), Set(kBScale)));
     const __m512d thirdB = _mm512_mul_pd(B, Set(kThird));
     const __m512d twoThirdsB = _mm512_mul_pd(B, Set(-kTwoThirds));
@@ -249,52 +249,67 @@ COLOR_AVX512 __m512i RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
   return Join(L, Clamp8(Single(out[0][0], out[0][1])), Clamp8(Single(out[1][0], out[1][1])));
 }
 
-// InkOverBlack of ColorPrivate.h on 16 lanes.
-COLOR_AVX512 __m512 InkOverBlack(__m512 ink, __m512 w, __m512 k) {
-  const __m512 t = _mm512_add_ps(_mm512_mul_ps(ink, w), k);
-  const __mmask16 below = _mm512_cmp_ps_mask(t, Set(1.0f), _CMP_LT_OQ);
-  return _mm512_mask_blend_ps(below, Set(255.0f), _mm512_mul_ps(t, Set(255.0f)));
+// CMYK to RGB runs on 8 lanes at a time: its steps alternate between
+// single and double precision, and 8 floats widen to 8 doubles and back in
+// one instruction each, where 16 also need the halves split and joined.
+COLOR_AVX512 __m256 Set8(float v) { return _mm256_set1_ps(v); }
+COLOR_AVX512 __m256i Sample8(__m256i pixels, int s) {
+  return _mm256_and_si256(_mm256_srli_epi32(pixels, 8 * s), _mm256_set1_epi32(0xFF));
+}
+COLOR_AVX512 __m256i Clamp8(__m256 v) {
+  const __m256 low = _mm256_max_ps(v, _mm256_setzero_ps());
+  return _mm256_cvttps_epi32(_mm256_min_ps(low, Set8(float(kMax8))));
 }
 
-// The ink float(x × 1/255) and the black float(x × 1/255 + 0.0001) of
-// lanes x of 0..255, in double as the formula forms them.
-COLOR_AVX512 __m512 Ink255(__m512i x) {
-  const __m512d scale = Set(cmyk::kInv255);
-  return Single(_mm512_mul_pd(Low(x), scale), _mm512_mul_pd(High(x), scale));
+// The ink float((255 - x) × 1/255) and the black float((255 - x) × 1/255 +
+// 0.0001) of samples x, in double as the formula forms them.
+COLOR_AVX512 __m256 Ink255(__m256i x) {
+  const __m512d left = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_set1_epi32(255), x));
+  return _mm512_cvtpd_ps(_mm512_mul_pd(left, Set(cmyk::kInv255)));
 }
-COLOR_AVX512 __m512 Black255(__m512i x) {
-  const __m512d scale = Set(cmyk::kInv255), add = Set(cmyk::kBlackOffset8);
-  return Single(_mm512_add_pd(_mm512_mul_pd(Low(x), scale), add), _mm512_add_pd(_mm512_mul_pd(High(x), scale), add));
+COLOR_AVX512 __m256 Black255(__m256i x) {
+  const __m512d left = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_set1_epi32(255), x));
+  return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(left, Set(cmyk::kInv255)), Set(cmyk::kBlackOffset8)));
+}
+
+// InkOverBlack of ColorPrivate.h, as 255 minus it: float(255.0 - v) is the
+// single-precision difference, since v is 255 or at least 255 × 0.0001 (the
+// trace of black) and so the double one is exact.
+COLOR_AVX512 __m256 LightOverBlack(__m256 ink, __m256 w, __m256 k) {
+  const __m256 t = _mm256_add_ps(_mm256_mul_ps(ink, w), k);
+  const __mmask8 below = _mm256_cmp_ps_mask(t, Set8(1.0f), _CMP_LT_OQ);
+  const __m256 v = _mm256_mask_blend_ps(below, Set8(255.0f), _mm256_mul_ps(t, Set8(255.0f)));
+  return _mm256_sub_ps(Set8(255.0f), v);
+}
+
+// float(x × factor) and float(x × keep + mean × pull) in double.
+COLOR_AVX512 __m256 Times(__m256 x, double factor) {
+  return _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(x), Set(factor)));
+}
+COLOR_AVX512 __m256 Mix(__m256 x, double keep, __m512d mean, double pull) {
+  return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(x), Set(keep)), _mm512_mul_pd(mean, Set(pull))));
+}
+
+COLOR_AVX512 __m256i CMYKToRGB8Lanes(__m256i pixels) {
+  using namespace finish8;
+  const __m256 k = Black255(Sample8(pixels, 3));
+  // float(1.0 - k) is the single-precision difference: k lies in
+  // [0.0001, 1.0001], so the double one is exact.
+  const __m256 w = _mm256_sub_ps(Set8(1.0f), k);
+  const __m256 r0 = Times(LightOverBlack(Ink255(Sample8(pixels, 0)), w, k), kRedGain);
+  const __m256 g0 = LightOverBlack(Ink255(Sample8(pixels, 1)), w, k);
+  const __m256 b0 = Times(LightOverBlack(Ink255(Sample8(pixels, 2)), w, k), kBlueGain);
+  const __m512d mean = _mm512_cvtps_pd(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(g0, r0), b0), Set8(kMeanThird)));
+  const __m256i r = Clamp8(Mix(r0, kRedKeep, mean, kRedPull));
+  const __m256i g = Clamp8(Mix(g0, kGreenKeep, mean, kGreenPull));
+  const __m256i b = Clamp8(Mix(b0, kBlueKeep, mean, kBluePull));
+  return _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(b, 16));
 }
 
 COLOR_AVX512 __m512i CMYKToRGBPixels(__m512i pixels) {
-  using namespace finish8;
-  const __m512i full = _mm512_set1_epi32(255);
-  const __m512 k = Black255(_mm512_sub_epi32(full, Sample(pixels, 3)));
-  // float(1.0 - k) is the single-precision difference: k lies in
-  // [0.0001, 1.0001], so the double one is exact.
-  const __m512 w = _mm512_sub_ps(Set(1.0f), k);
-  const __m512 vc = InkOverBlack(Ink255(_mm512_sub_epi32(full, Sample(pixels, 0))), w, k);
-  const __m512 vm = InkOverBlack(Ink255(_mm512_sub_epi32(full, Sample(pixels, 1))), w, k);
-  const __m512 vy = InkOverBlack(Ink255(_mm512_sub_epi32(full, Sample(pixels, 2))), w, k);
-  // float(255.0 - v) is the single-precision difference: v is 255 or at
-  // least 255 × 0.0001 (the trace of black), so the double one is exact.
-  const __m512 xr = _mm512_sub_ps(Set(255.0f), vc), xb = _mm512_sub_ps(Set(255.0f), vy);
-  const __m512 g0 = _mm512_sub_ps(Set(255.0f), vm);
-  const __m512 r0 = Single(_mm512_mul_pd(Low(xr), Set(kRedGain)), _mm512_mul_pd(High(xr), Set(kRedGain)));
-  const __m512 b0 = Single(_mm512_mul_pd(Low(xb), Set(kBlueGain)), _mm512_mul_pd(High(xb), Set(kBlueGain)));
-  const __m512 mean = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(g0, r0), b0), Set(kMeanThird));
-  __m512d rgb[3][2];
-  for (int h = 0; h < 2; h++) {
-    const __m512d m = h ? High(mean) : Low(mean);
-    rgb[0][h] = _mm512_add_pd(_mm512_mul_pd(h ? High(r0) : Low(r0), Set(kRedKeep)), _mm512_mul_pd(m, Set(kRedPull)));
-    rgb[1][h] =
-        _mm512_add_pd(_mm512_mul_pd(h ? High(g0) : Low(g0), Set(kGreenKeep)), _mm512_mul_pd(m, Set(kGreenPull)));
-    rgb[2][h] =
-        _mm512_add_pd(_mm512_mul_pd(h ? High(b0) : Low(b0), Set(kBlueKeep)), _mm512_mul_pd(m, Set(kBluePull)));
-  }
-  return Join(Clamp8(Single(rgb[0][0], rgb[0][1])), Clamp8(Single(rgb[1][0], rgb[1][1])),
-              Clamp8(Single(rgb[2][0], rgb[2][1])));
+  const __m256i low = CMYKToRGB8Lanes(_mm512_castsi512_si256(pixels));
+  const __m256i high = CMYKToRGB8Lanes(_mm512_extracti64x4_epi64(pixels, 1));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
 COLOR_AVX512 __m512 InkOf(__m512i pixels, int s) {
