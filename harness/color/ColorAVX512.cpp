@@ -249,69 +249,6 @@ COLOR_AVX512 __m512i RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
   return Join(L, Clamp8(Single(out[0][0], out[0][1])), Clamp8(Single(out[1][0], out[1][1])));
 }
 
-// CMYK to RGB runs on 8 lanes at a time: its steps alternate between
-// single and double precision, and 8 floats widen to 8 doubles and back in
-// one instruction each, where 16 also need the halves split and joined.
-COLOR_AVX512 __m256 Set8(float v) { return _mm256_set1_ps(v); }
-COLOR_AVX512 __m256i Sample8(__m256i pixels, int s) {
-  return _mm256_and_si256(_mm256_srli_epi32(pixels, 8 * s), _mm256_set1_epi32(0xFF));
-}
-COLOR_AVX512 __m256i Clamp8(__m256 v) {
-  const __m256 low = _mm256_max_ps(v, _mm256_setzero_ps());
-  return _mm256_cvttps_epi32(_mm256_min_ps(low, Set8(float(kMax8))));
-}
-
-// The ink float((255 - x) × 1/255) and the black float((255 - x) × 1/255 +
-// 0.0001) of samples x, in double as the formula forms them.
-COLOR_AVX512 __m256 Ink255(__m256i x) {
-  const __m512d left = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_set1_epi32(255), x));
-  return _mm512_cvtpd_ps(_mm512_mul_pd(left, Set(cmyk::kInv255)));
-}
-COLOR_AVX512 __m256 Black255(__m256i x) {
-  const __m512d left = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_set1_epi32(255), x));
-  return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(left, Set(cmyk::kInv255)), Set(cmyk::kBlackOffset8)));
-}
-
-// InkOverBlack of ColorPrivate.h, as 255 minus it: float(255.0 - v) is the
-// single-precision difference, since v is 255 or at least 255 × 0.0001 (the
-// trace of black) and so the double one is exact.
-COLOR_AVX512 __m256 LightOverBlack(__m256 ink, __m256 w, __m256 k) {
-  const __m256 t = _mm256_add_ps(_mm256_mul_ps(ink, w), k);
-  const __mmask8 below = _mm256_cmp_ps_mask(t, Set8(1.0f), _CMP_LT_OQ);
-  const __m256 v = _mm256_mask_blend_ps(below, Set8(255.0f), _mm256_mul_ps(t, Set8(255.0f)));
-  return _mm256_sub_ps(Set8(255.0f), v);
-}
-
-// float(x × factor) and float(x × keep + mean × pull) in double.
-COLOR_AVX512 __m256 Times(__m256 x, double factor) {
-  return _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(x), Set(factor)));
-}
-COLOR_AVX512 __m256 Mix(__m256 x, double keep, __m512d mean, double pull) {
-  return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(x), Set(keep)), _mm512_mul_pd(mean, Set(pull))));
-}
-
-COLOR_AVX512 __m256i CMYKToRGB8Lanes(__m256i pixels) {
-  using namespace finish8;
-  const __m256 k = Black255(Sample8(pixels, 3));
-  // float(1.0 - k) is the single-precision difference: k lies in
-  // [0.0001, 1.0001], so the double one is exact.
-  const __m256 w = _mm256_sub_ps(Set8(1.0f), k);
-  const __m256 r0 = Times(LightOverBlack(Ink255(Sample8(pixels, 0)), w, k), kRedGain);
-  const __m256 g0 = LightOverBlack(Ink255(Sample8(pixels, 1)), w, k);
-  const __m256 b0 = Times(LightOverBlack(Ink255(Sample8(pixels, 2)), w, k), kBlueGain);
-  const __m512d mean = _mm512_cvtps_pd(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(g0, r0), b0), Set8(kMeanThird)));
-  const __m256i r = Clamp8(Mix(r0, kRedKeep, mean, kRedPull));
-  const __m256i g = Clamp8(Mix(g0, kGreenKeep, mean, kGreenPull));
-  const __m256i b = Clamp8(Mix(b0, kBlueKeep, mean, kBluePull));
-  return _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(b, 16));
-}
-
-COLOR_AVX512 __m512i CMYKToRGBPixels(__m512i pixels) {
-  const __m256i low = CMYKToRGB8Lanes(_mm512_castsi512_si256(pixels));
-  const __m256i high = CMYKToRGB8Lanes(_mm512_extracti64x4_epi64(pixels, 1));
-  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-}
-
 COLOR_AVX512 __m512 InkOf(__m512i pixels, int s) {
   return _mm512_mul_ps(_mm512_sub_ps(Set(255.0f), _mm512_cvtepi32_ps(Sample(pixels, s))), Set(cmyk::kInv255f));
 }
@@ -344,9 +281,6 @@ struct RGBToLabKernel {
   const uint8_t* lightness;
   COLOR_AVX512 __m512i operator()(__m512i pixels) const { return RGBToLabPixels(pixels, lightness); }
 };
-struct CMYKToRGBKernel {
-  COLOR_AVX512 __m512i operator()(__m512i pixels) const { return CMYKToRGBPixels(pixels); }
-};
 struct RGBToCMYKKernel {
   COLOR_AVX512 __m512i operator()(__m512i pixels) const { return RGBToCMYKPixels(pixels); }
 };
@@ -360,9 +294,6 @@ COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const float* 
 }
 COLOR_AVX512_ENTRY void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum) {
   Blocks<3, 3>(samples, count, RGBToLabKernel{lightnessOfSum});
-}
-COLOR_AVX512_ENTRY void CMYKToRGB8(uint8_t* samples, int32_t count) {
-  Blocks<4, 3>(samples, count, CMYKToRGBKernel{});
 }
 COLOR_AVX512_ENTRY void RGBToCMYK8(uint8_t* samples, int32_t count) {
   Blocks<3, 4>(samples, count, RGBToCMYKKernel{});
@@ -379,7 +310,6 @@ namespace avx512 {
 bool Usable() { return false; }
 void LabToRGB8(uint8_t*, int32_t, const float*) {}
 void RGBToLab8(uint8_t*, int32_t, const uint8_t*) {}
-void CMYKToRGB8(uint8_t*, int32_t) {}
 void RGBToCMYK8(uint8_t*, int32_t) {}
 
 }  // namespace avx512

@@ -1,9 +1,11 @@
-// Private to color/: the 8-bit conversions written for AVX-512 (with the
+// Private to color/: three of the 8-bit conversions written for AVX-512 (with the
 // byte permutes of VBMI), 16 pixels at a time straight from the interleaved
 // bytes, chosen at run time where the processor has them. Each runs the
 // plain formulas' steps in the same order and precision, so its samples are
 // theirs bit for bit. Where the compiler or the processor family lacks them,
-// Usable() is false and the portable block-wise loops run instead.
+// Usable() is false and the portable block-wise loops run instead. (CMYK to
+// RGB has none: its steps switch between single and double precision so
+// often that the portable loops, vectorised by the compiler, were faster.)
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,6 @@ bool Usable();
 void LabToRGB8(uint8_t* samples, int32_t count, const float* lightnessOfL);
 // lightnessOfSum has 768 entries, one for each R + G + B and two unused.
 void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum);
-void CMYKToRGB8(uint8_t* samples, int32_t count);
 void RGBToCMYK8(uint8_t* samples, int32_t count);
 
 }  // namespace avx512
