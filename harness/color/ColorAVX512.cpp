@@ -95,6 +95,31 @@ COLOR_AVX512 void Pack4(const __m512i g[4], uint8_t* p) {
 
 constexpr int32_t kBlock = 64;
 
+// A kernel's 16 converted pixels, and the lanes where its single-precision
+// shortcut may have rounded otherwise than the formula: those pixels are
+// converted again by the formula itself (Kernel::Exact).
+struct Lanes {
+  __m512i pixels;
+  __mmask16 unsure;
+};
+
+template <int outSize, typename Kernel>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) void Redo(const __m512i* in,
+                                                                                        const Lanes* lanes,
+                                                                                        uint8_t* out) {
+  alignas(64) uint32_t pixels[16];
+  for (int q = 0; q < 4; q++) {
+    _mm512_store_si512(pixels, in[q]);
+    for (unsigned unsure = lanes[q].unsure; unsure != 0; unsure &= unsure - 1) {
+      const int lane = __builtin_ctz(unsure);
+      uint8_t pixel[4];
+      std::memcpy(pixel, &pixels[lane], 4);  // sample s in byte s
+      Kernel::Exact(pixel);
+      std::memcpy(out + outSize * (16 * q + lane), pixel, outSize);
+    }
+  }
+}
+
 // One block of 64 pixels of inSize bytes into outSize bytes, read whole
 // before anything is written.
 template <int inSize, int outSize, typename Kernel>
@@ -104,14 +129,13 @@ COLOR_AVX512 void Block(const uint8_t* in, uint8_t* out, const Kernel& kernel) {
     Spread3(in, g);
   else
     Spread4(in, g);
-  g[0] = kernel(g[0]);
-  g[1] = kernel(g[1]);
-  g[2] = kernel(g[2]);
-  g[3] = kernel(g[3]);
+  const Lanes l[4] = {kernel(g[0]), kernel(g[1]), kernel(g[2]), kernel(g[3])};
+  const __m512i r[4] = {l[0].pixels, l[1].pixels, l[2].pixels, l[3].pixels};
   if (outSize == 3)
-    Pack3(g, out);
+    Pack3(r, out);
   else
-    Pack4(g, out);
+    Pack4(r, out);
+  if ((l[0].unsure | l[1].unsure | l[2].unsure | l[3].unsure) != 0) Redo<outSize, Kernel>(g, l, out);
 }
 
 // The last n < 64 pixels, through a buffer.
@@ -212,28 +236,40 @@ COLOR_AVX512 __m512i Lookup768(const uint8_t* table, __m512i index) {
   return _mm512_and_si512(r, _mm512_set1_epi32(0xFF));
 }
 
-COLOR_AVX512 __m512i LabToRGBPixels(__m512i pixels, const float* lightness) {
-  const __m512 Y = Lookup256(lightness, Sample(pixels, 0));
-  const __m512i a = _mm512_sub_epi32(Sample(pixels, 1), _mm512_set1_epi32(int(kCentre8)));
-  const __m512i b = _mm512_sub_epi32(Sample(pixels, 2), _mm512_set1_epi32(int(kCentre8)));
-  __m512d out[3][2];
-  for (int h = 0; h < 2; h++) {
-    const __m512d y = h ? High(Y) : Low(Y);
-    // A = (a - 128) × 3 is exact, and so is A / 2 = (a - 128) × 1.5.
-    const __m512d halfA = _mm512_mul_pd(h ? High(a) : Low(a), Set(kAScale * 0.5));
-    const __m512d B = ViaSingle(_mm512_mul_pd(h ? High(b) : Low(b), Set(kBScale)));
-    const __m512d thirdB = _mm512_mul_pd(B, Set(kThird));
-    const __m512d twoThirdsB = _mm512_mul_pd(B, Set(-kTwoThirds));
-    out[0][h] = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(halfA, y), thirdB), Set(kRound));
-    // -A/2 + Y rounds as Y - A/2.
-    out[1][h] = _mm512_add_pd(_mm512_add_pd(_mm512_sub_pd(y, halfA), thirdB), Set(kRound));
-    out[2][h] = _mm512_add_pd(_mm512_add_pd(y, twoThirdsB), Set(kRound));
-  }
-  return Join(Clamp8(Single(out[0][0], out[0][1])), Clamp8(Single(out[1][0], out[1][1])),
-              Clamp8(Single(out[2][0], out[2][1])));
+// The single-precision shortcuts. The formula's sample is trunc(float(v))
+// of its value v, clamped to 0..255, so a value v' computed with other
+// roundings gives the same sample wherever it lies farther from every whole
+// number than |v' - v| plus float's half step (below 2^-15 under 512) can
+// be. Each kernel bounds that difference by adding up how far each of its
+// steps can move the value (a rounding moves a value below 512 by at most
+// 2^-15, a single-precision constant by a 2^-24th of the value), takes a
+// margin a few times that bound, and has the formula convert again the
+// lanes within the margin of a whole number (well under one pixel in a
+// hundred on any picture).
+COLOR_AVX512 __mmask16 NearWhole(__m512 v, float margin) {
+  const __m512 off = _mm512_sub_ps(v, _mm512_roundscale_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+  return _mm512_cmp_ps_mask(_mm512_abs_ps(off), Set(margin), _CMP_LT_OQ);
 }
 
-COLOR_AVX512 __m512i RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
+// Lab to RGB, with the formula's double-precision sums in single precision:
+// B by 2^-16, B/3 + 1/2 by 2^-16, the two sums by 2^-15 each, under 2^-13
+// in all.
+constexpr float kLabMargin = 1.0f / 4096;
+COLOR_AVX512 Lanes LabToRGBPixels(__m512i pixels, const float* lightness) {
+  const __m512 Y = Lookup256(lightness, Sample(pixels, 0));
+  const __m512 a = _mm512_cvtepi32_ps(_mm512_sub_epi32(Sample(pixels, 1), _mm512_set1_epi32(int(kCentre8))));
+  const __m512 b = _mm512_cvtepi32_ps(_mm512_sub_epi32(Sample(pixels, 2), _mm512_set1_epi32(int(kCentre8))));
+  const __m512 halfA = _mm512_mul_ps(a, Set(float(kAScale * 0.5)));  // exact
+  const __m512 B = _mm512_mul_ps(b, Set(float(kBScale)));
+  const __m512 thirdB = _mm512_add_ps(_mm512_mul_ps(B, Set(float(kThird))), Set(float(kRound)));
+  const __m512 twoThirdsB = _mm512_add_ps(_mm512_mul_ps(B, Set(float(-kTwoThirds))), Set(float(kRound)));
+  const __m512 R = _mm512_add_ps(_mm512_add_ps(halfA, Y), thirdB);
+  const __m512 G = _mm512_add_ps(_mm512_sub_ps(Y, halfA), thirdB);
+  const __m512 Bl = _mm512_add_ps(Y, twoThirdsB);
+  return {Join(Clamp8(R), Clamp8(G), Clamp8(Bl)), __mmask16(NearWhole(R, kLabMargin) | NearWhole(G, kLabMargin) | NearWhole(Bl, kLabMargin))};
+}
+
+COLOR_AVX512 Lanes RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
   const __m512i R = Sample(pixels, 0), G = Sample(pixels, 1), B = Sample(pixels, 2);
   const __m512i L = Lookup768(lightness, _mm512_add_epi32(_mm512_add_epi32(R, G), B));
   // R - G is exact in single precision, and (R + G) / 2 - B in double.
@@ -246,7 +282,39 @@ COLOR_AVX512 __m512i RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
     out[0][h] = _mm512_add_pd(_mm512_mul_pd(d, Set(kAFactor)), Set(kCentre8));
     out[1][h] = _mm512_add_pd(_mm512_mul_pd(s, Set(kBFactor)), Set(kCentre8));
   }
-  return Join(L, Clamp8(Single(out[0][0], out[0][1])), Clamp8(Single(out[1][0], out[1][1])));
+  return {Join(L, Clamp8(Single(out[0][0], out[0][1])), Clamp8(Single(out[1][0], out[1][1]))), 0};
+}
+
+// CMYK to RGB wholly in single precision, the steps the formula takes in
+// double included: t = ink × w + k by under 10^-6, so the ink over black
+// (t × 255) and 255 less it by 2.6 × 10^-4, the gains and the mean by under
+// 4 × 10^-4, the mix by under 4.5 × 10^-4.
+constexpr float kCMYKMargin = 1.0f / 1024;
+COLOR_AVX512 __m512 Ink(__m512i pixels, int s) {
+  return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), Sample(pixels, s))),
+                       Set(float(cmyk::kInv255)));
+}
+// 255 less the ink over black: 255 - min(t × 255, 255) with t = ink × w + k
+// (t × 255 passes 255 where t passes 1).
+COLOR_AVX512 __m512 LightOverBlack(__m512 ink, __m512 w, __m512 k) {
+  const __m512 t = _mm512_add_ps(_mm512_mul_ps(ink, w), k);
+  return _mm512_sub_ps(Set(255.0f), _mm512_min_ps(_mm512_mul_ps(t, Set(255.0f)), Set(255.0f)));
+}
+COLOR_AVX512 __m512 Mix(__m512 x, double keep, __m512 mean, double pull) {
+  return _mm512_add_ps(_mm512_mul_ps(x, Set(float(keep))), _mm512_mul_ps(mean, Set(float(pull))));
+}
+
+COLOR_AVX512 Lanes CMYKToRGBPixels(__m512i pixels) {
+  using namespace finish8;
+  const __m512 k = _mm512_add_ps(Ink(pixels, 3), Set(float(cmyk::kBlackOffset8)));
+  const __m512 w = _mm512_sub_ps(Set(1.0f), k);
+  const __m512 r0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 0), w, k), Set(float(kRedGain)));
+  const __m512 g0 = LightOverBlack(Ink(pixels, 1), w, k);
+  const __m512 b0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 2), w, k), Set(float(kBlueGain)));
+  const __m512 mean = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(g0, r0), b0), Set(kMeanThird));
+  const __m512 r = Mix(r0, kRedKeep, mean, kRedPull), g = Mix(g0, kGreenKeep, mean, kGreenPull);
+  const __m512 b = Mix(b0, kBlueKeep, mean, kBluePull);
+  return {Join(Clamp8(r), Clamp8(g), Clamp8(b)), __mmask16(NearWhole(r, kCMYKMargin) | NearWhole(g, kCMYKMargin) | NearWhole(b, kCMYKMargin))};
 }
 
 COLOR_AVX512 __m512 InkOf(__m512i pixels, int s) {
@@ -258,7 +326,10 @@ COLOR_AVX512 __m512 InkLeft(__m512 ink, __m512 k, __m512 inv) {
   return _mm512_mul_ps(_mm512_sub_ps(Set(1.0f), _mm512_mul_ps(_mm512_sub_ps(ink, k), inv)), Set(255.0f));
 }
 
-COLOR_AVX512 __m512i RGBToCMYKPixels(__m512i pixels) {
+// RGB to CMYK as the formula, but for the last step of cyan, which it takes
+// in double: by 2^-16 and a 2^-24th of 255.
+constexpr float kCyanMargin = 1.0f / 4096;
+COLOR_AVX512 Lanes RGBToCMYKPixels(__m512i pixels) {
   using namespace cmyk;
   const __m512 c = InkOf(pixels, 0), m = InkOf(pixels, 1), y = InkOf(pixels, 2);
   const __m512 least = _mm512_min_ps(_mm512_min_ps(c, m), y);
@@ -266,23 +337,30 @@ COLOR_AVX512 __m512i RGBToCMYKPixels(__m512i pixels) {
                           _mm512_add_pd(_mm512_mul_pd(High(least), Set(kBlackShare)), Set(kBlackOffset8)));
   const __m512 w = _mm512_sub_ps(Set(1.0f), k);
   const __m512 inv = _mm512_div_ps(Set(1.0f), w);
-  const __m512 cyan = InkLeft(c, k, inv);
-  const __m512 C = Single(_mm512_mul_pd(Low(cyan), Set(kCyanKeep)), _mm512_mul_pd(High(cyan), Set(kCyanKeep)));
+  const __m512 C = _mm512_mul_ps(InkLeft(c, k, inv), Set(float(kCyanKeep)));
   const __m512i cmy = Join(Clamp8(C), Clamp8(InkLeft(m, k, inv)), Clamp8(InkLeft(y, k, inv)));
-  return _mm512_or_si512(cmy, _mm512_slli_epi32(Clamp8(_mm512_mul_ps(w, Set(255.0f))), 24));
+  return {_mm512_or_si512(cmy, _mm512_slli_epi32(Clamp8(_mm512_mul_ps(w, Set(255.0f))), 24)), NearWhole(C, kCyanMargin)};
 }
 
-// The kernels with their tables, as Blocks takes them.
+// The kernels with their tables, as Blocks takes them, and the formula
+// for a pixel they are unsure of.
 struct LabToRGBKernel {
   const float* lightness;
-  COLOR_AVX512 __m512i operator()(__m512i pixels) const { return LabToRGBPixels(pixels, lightness); }
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return LabToRGBPixels(pixels, lightness); }
+  static void Exact(uint8_t* pixel) { portable::LabToRGB8(pixel, 1); }  // its curve from the table
 };
 struct RGBToLabKernel {
   const uint8_t* lightness;
-  COLOR_AVX512 __m512i operator()(__m512i pixels) const { return RGBToLabPixels(pixels, lightness); }
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return RGBToLabPixels(pixels, lightness); }
+  static void Exact(uint8_t* pixel) { _ConvertRGB24toLAB8Plain(pixel, 1); }
+};
+struct CMYKToRGBKernel {
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return CMYKToRGBPixels(pixels); }
+  static void Exact(uint8_t* pixel) { _ConvertCMYK8toRGB24Plain(pixel, 1); }
 };
 struct RGBToCMYKKernel {
-  COLOR_AVX512 __m512i operator()(__m512i pixels) const { return RGBToCMYKPixels(pixels); }
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return RGBToCMYKPixels(pixels); }
+  static void Exact(uint8_t* pixel) { _ConvertRGB24toCMYK8Plain(pixel, 1); }
 };
 
 }  // namespace
@@ -294,6 +372,9 @@ COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const float* 
 }
 COLOR_AVX512_ENTRY void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum) {
   Blocks<3, 3>(samples, count, RGBToLabKernel{lightnessOfSum});
+}
+COLOR_AVX512_ENTRY void CMYKToRGB8(uint8_t* samples, int32_t count) {
+  Blocks<4, 3>(samples, count, CMYKToRGBKernel{});
 }
 COLOR_AVX512_ENTRY void RGBToCMYK8(uint8_t* samples, int32_t count) {
   Blocks<3, 4>(samples, count, RGBToCMYKKernel{});
@@ -310,6 +391,7 @@ namespace avx512 {
 bool Usable() { return false; }
 void LabToRGB8(uint8_t*, int32_t, const float*) {}
 void RGBToLab8(uint8_t*, int32_t, const uint8_t*) {}
+void CMYKToRGB8(uint8_t*, int32_t) {}
 void RGBToCMYK8(uint8_t*, int32_t) {}
 
 }  // namespace avx512

@@ -21,6 +21,7 @@ bool Usable();
 void LabToRGB8(uint8_t* samples, int32_t count, const float* lightnessOfL);
 // lightnessOfSum has 768 entries, one for each R + G + B and two unused.
 void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum);
+void CMYKToRGB8(uint8_t* samples, int32_t count);
 void RGBToCMYK8(uint8_t* samples, int32_t count);
 
 }  // namespace avx512

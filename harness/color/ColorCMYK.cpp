@@ -23,7 +23,13 @@ constexpr int32_t kBlock = 256;
 
 }  // namespace
 
-void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) { portable::CMYKToRGB8(samples, count); }
+void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable())
+    avx512::CMYKToRGB8(samples, count);
+  else
+    portable::CMYKToRGB8(samples, count);
+}
 
 void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
