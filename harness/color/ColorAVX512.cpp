@@ -173,11 +173,6 @@ COLOR_AVX512 void Blocks(uint8_t* samples, int32_t count, const Kernel& kernel) 
 COLOR_AVX512 __m512i Sample(__m512i pixels, int s) {
   return _mm512_and_si512(_mm512_srli_epi32(pixels, unsigned(8 * s)), _mm512_set1_epi32(0xFF));
 }
-// Lanes of 0..255 into one pixel a lane; the last may be null.
-COLOR_AVX512 __m512i Join(__m512i s0, __m512i s1, __m512i s2) {
-  return _mm512_or_si512(_mm512_or_si512(s0, _mm512_slli_epi32(s1, 8)), _mm512_slli_epi32(s2, 16));
-}
-
 // Lanes 0..7 and 8..15 widened to double, and two halves back to single.
 COLOR_AVX512 __m512d Low(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps256(v)); }
 COLOR_AVX512 __m512d High(__m512 v) {
@@ -189,18 +184,8 @@ COLOR_AVX512 __m512 Single(__m512d low, __m512d high) {
   const __m256d l = _mm256_castps_pd(_mm512_cvtpd_ps(low)), h = _mm256_castps_pd(_mm512_cvtpd_ps(high));
   return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(l), h, 1));
 }
-// A double rounded to single and widened again: the formula's float(...).
-COLOR_AVX512 __m512d ViaSingle(__m512d v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
-
 COLOR_AVX512 __m512d Set(double v) { return _mm512_set1_pd(v); }
 COLOR_AVX512 __m512 Set(float v) { return _mm512_set1_ps(v); }
-
-// Clamp8: NaN and values below 0 give 0 (max takes its second operand on
-// NaN), values above 255 give 255, the rest are truncated.
-COLOR_AVX512 __m512i Clamp8(__m512 v) {
-  const __m512 low = _mm512_max_ps(v, _mm512_setzero_ps());
-  return _mm512_cvttps_epi32(_mm512_min_ps(low, Set(float(kMax8))));
-}
 
 // This processor family's gathers cost more than a chain of permutes, so
 // tables are read through permutes of their vectors held whole.
@@ -237,18 +222,43 @@ COLOR_AVX512 __m512i Lookup768(const uint8_t* table, __m512i index) {
 }
 
 // The single-precision shortcuts. The formula's sample is trunc(float(v))
-// of its value v, clamped to 0..255, so a value v' computed with other
-// roundings gives the same sample wherever it lies farther from every whole
-// number than |v' - v| plus float's half step (below 2^-15 under 512) can
-// be. Each kernel bounds that difference by adding up how far each of its
-// steps can move the value (a rounding moves a value below 512 by at most
-// 2^-15, a single-precision constant by a 2^-24th of the value), takes a
-// margin a few times that bound, and has the formula convert again the
-// lanes within the margin of a whole number (well under one pixel in a
-// hundred on any picture).
-COLOR_AVX512 __mmask16 NearWhole(__m512 v, float margin) {
-  const __m512 off = _mm512_sub_ps(v, _mm512_roundscale_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-  return _mm512_cmp_ps_mask(_mm512_abs_ps(off), Set(margin), _CMP_LT_OQ);
+// of its value v, clamped to 0..255, so it changes only where v crosses a
+// whole number from 1 to 255, and a value v' computed with other roundings
+// gives the same sample wherever it lies farther from those than |v' - v|
+// plus float's half step (below 2^-15 under 512) can be. Each kernel bounds
+// that difference by adding up how far each of its steps can move the value
+// (a rounding moves a value below 512 by at most 2^-15, a single-precision
+// constant by a 2^-24th of the value), takes a margin a few times that
+// bound, and has the formula convert again the lanes within the margin of
+// one of those steps (a fraction of a percent of them on any picture).
+// Lanes of whole values, truncated (every value here lies far inside the
+// 32-bit range), then clamped to 0..255 by the saturating packs: the
+// formula's Clamp8. The packs leave sample s of pixel 4l + i at byte
+// 16l + 4s + i; one permute puts it back at byte 4(4l + i) + s.
+constexpr std::array<uint8_t, 64> Unpack() {
+  std::array<uint8_t, 64> index{};
+  for (int p = 0; p < 16; p++)
+    for (int s = 0; s < 4; s++) index[size_t(4 * p + s)] = uint8_t(16 * (p / 4) + 4 * s + p % 4);
+  return index;
+}
+alignas(64) constexpr std::array<uint8_t, 64> kUnpack = Unpack();
+
+COLOR_AVX512 __m512i Trunc(__m512 v) { return _mm512_cvttps_epi32(v); }
+COLOR_AVX512 __m512i PackSamples(__m512i s0, __m512i s1, __m512i s2, __m512i s3) {
+  const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(s0, s1), _mm512_packs_epi32(s2, s3));
+  return _mm512_permutexvar_epi8(Index(kUnpack.data()), bytes);
+}
+
+// A shortcut's value v' as samples, and the lanes where v' - margin and
+// v' + margin give different ones: the sample is monotone in the value, so
+// elsewhere the formula's value, within the margin of v', gives the same.
+COLOR_AVX512 Lanes Unsure(__m512 a, __m512 b, __m512 c, float margin) {
+  const __m512 m = Set(margin);
+  const __m512i low = PackSamples(Trunc(_mm512_sub_ps(a, m)), Trunc(_mm512_sub_ps(b, m)),
+                                  Trunc(_mm512_sub_ps(c, m)), _mm512_setzero_si512());
+  const __m512i high = PackSamples(Trunc(_mm512_add_ps(a, m)), Trunc(_mm512_add_ps(b, m)),
+                                   Trunc(_mm512_add_ps(c, m)), _mm512_setzero_si512());
+  return {low, _mm512_cmpneq_epi32_mask(low, high)};
 }
 
 // Lab to RGB, with the formula's double-precision sums in single precision:
@@ -266,7 +276,7 @@ COLOR_AVX512 Lanes LabToRGBPixels(__m512i pixels, const float* lightness) {
   const __m512 R = _mm512_add_ps(_mm512_add_ps(halfA, Y), thirdB);
   const __m512 G = _mm512_add_ps(_mm512_sub_ps(Y, halfA), thirdB);
   const __m512 Bl = _mm512_add_ps(Y, twoThirdsB);
-  return {Join(Clamp8(R), Clamp8(G), Clamp8(Bl)), __mmask16(NearWhole(R, kLabMargin) | NearWhole(G, kLabMargin) | NearWhole(Bl, kLabMargin))};
+  return Unsure(R, G, Bl, kLabMargin);
 }
 
 COLOR_AVX512 Lanes RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
@@ -282,7 +292,9 @@ COLOR_AVX512 Lanes RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
     out[0][h] = _mm512_add_pd(_mm512_mul_pd(d, Set(kAFactor)), Set(kCentre8));
     out[1][h] = _mm512_add_pd(_mm512_mul_pd(s, Set(kBFactor)), Set(kCentre8));
   }
-  return {Join(L, Clamp8(Single(out[0][0], out[0][1])), Clamp8(Single(out[1][0], out[1][1]))), 0};
+  return {PackSamples(L, Trunc(Single(out[0][0], out[0][1])), Trunc(Single(out[1][0], out[1][1])),
+                      _mm512_setzero_si512()),
+          0};
 }
 
 // CMYK to RGB wholly in single precision, the steps the formula takes in
@@ -314,7 +326,7 @@ COLOR_AVX512 Lanes CMYKToRGBPixels(__m512i pixels) {
   const __m512 mean = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(g0, r0), b0), Set(kMeanThird));
   const __m512 r = Mix(r0, kRedKeep, mean, kRedPull), g = Mix(g0, kGreenKeep, mean, kGreenPull);
   const __m512 b = Mix(b0, kBlueKeep, mean, kBluePull);
-  return {Join(Clamp8(r), Clamp8(g), Clamp8(b)), __mmask16(NearWhole(r, kCMYKMargin) | NearWhole(g, kCMYKMargin) | NearWhole(b, kCMYKMargin))};
+  return Unsure(r, g, b, kCMYKMargin);
 }
 
 COLOR_AVX512 __m512 InkOf(__m512i pixels, int s) {
@@ -338,8 +350,12 @@ COLOR_AVX512 Lanes RGBToCMYKPixels(__m512i pixels) {
   const __m512 w = _mm512_sub_ps(Set(1.0f), k);
   const __m512 inv = _mm512_div_ps(Set(1.0f), w);
   const __m512 C = _mm512_mul_ps(InkLeft(c, k, inv), Set(float(kCyanKeep)));
-  const __m512i cmy = Join(Clamp8(C), Clamp8(InkLeft(m, k, inv)), Clamp8(InkLeft(y, k, inv)));
-  return {_mm512_or_si512(cmy, _mm512_slli_epi32(Clamp8(_mm512_mul_ps(w, Set(255.0f))), 24)), NearWhole(C, kCyanMargin)};
+  const __m512i M = Trunc(InkLeft(m, k, inv)), Y = Trunc(InkLeft(y, k, inv));
+  const __m512i K = Trunc(_mm512_mul_ps(w, Set(255.0f)));
+  const __m512 margin = Set(kCyanMargin);
+  const __m512i low = PackSamples(Trunc(_mm512_sub_ps(C, margin)), M, Y, K);
+  const __m512i high = PackSamples(Trunc(_mm512_add_ps(C, margin)), M, Y, K);
+  return {low, _mm512_cmpneq_epi32_mask(low, high)};
 }
 
 // The kernels with their tables, as Blocks takes them, and the formula
