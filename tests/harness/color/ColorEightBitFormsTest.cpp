@@ -63,6 +63,16 @@ TEST(ColorEightBitForms, EveryCountUpToSomeBlocksIsTheFormulas) {
   }
 }
 
+// CMYK to RGB depends on all four samples at once, so the every-(ink, K)
+// walk leaves most inputs out: millions of random pixels besides.
+TEST(ColorEightBitForms, RandomCmykPixelsAreTheFormulas) {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> sample(0, 255);
+  std::vector<uint8_t> pixels(size_t(4) << 22);
+  for (uint8_t& p : pixels) p = uint8_t(sample(random));
+  EXPECT_EQ(FirstDifferingByte(_ConvertCMYK8toRGB24, _ConvertCMYK8toRGB24Plain, pixels, 4, 1 << 22), -1);
+}
+
 TEST(ColorEightBitForms, PortableFormsAreTheFormulasForEveryInput) {
   for (const Case& c : kCases) {
     // Every triple; for CMYK every (C, M, K) with Y running another way, so
