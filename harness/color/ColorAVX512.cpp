@@ -339,8 +339,8 @@ COLOR_AVX512 __m512 InkLeft(__m512 ink, __m512 k, __m512 inv) {
 }
 
 // RGB to CMYK as the formula, but for the last step of cyan, which it takes
-// in double: by 2^-16 and a 2^-24th of 255.
-constexpr float kCyanMargin = 1.0f / 4096;
+// in double: by 2^-16 and a 2^-24th of 255, under 2^-15 in all.
+constexpr float kCyanMargin = 1.0f / 8192;
 COLOR_AVX512 Lanes RGBToCMYKPixels(__m512i pixels) {
   using namespace cmyk;
   const __m512 c = InkOf(pixels, 0), m = InkOf(pixels, 1), y = InkOf(pixels, 2);
