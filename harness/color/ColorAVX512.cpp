@@ -4,10 +4,11 @@
 // stores are whole vectors that never overlap a store of the block before
 // (this processor family forwards no store to a load that overlaps it only
 // in part, and masked stores are slow); the last, partial block goes through
-// a buffer on the stack, so no byte outside the pixels is read or written. The arithmetic is
-// the plain formulas' (ColorLabPlain.cpp, ColorCMYKPlain.cpp), step by step
-// in the same precision; vector conversions and operations round as the
-// scalar ones do, and the folder is built without contraction.
+// a buffer on the stack, so no byte outside the pixels is read or written.
+// The arithmetic is the plain formulas' (ColorLabPlain.cpp,
+// ColorCMYKPlain.cpp), step by step in the same precision, except for the
+// single-precision shortcuts below; vector conversions and operations round
+// as the scalar ones do, and the folder is built without contraction.
 // Each function carries its own target attribute, so nothing in this file
 // that another file might share is built for AVX-512.
 #include "harness/color/ColorAVX512.h"
@@ -230,7 +231,9 @@ COLOR_AVX512 __m512i Lookup768(const uint8_t* table, __m512i index) {
 // (a rounding moves a value below 512 by at most 2^-15, a single-precision
 // constant by a 2^-24th of the value), takes a margin a few times that
 // bound, and has the formula convert again the lanes within the margin of
-// one of those steps (a fraction of a percent of them on any picture).
+// one of those steps: a fraction of a percent of the benchmark's pixels (a
+// picture whose values sit on a step costs more time, never a sample).
+
 // Lanes of whole values, truncated (every value here lies far inside the
 // 32-bit range), then clamped to 0..255 by the saturating packs: the
 // formula's Clamp8. The packs leave sample s of pixel 4l + i at byte

@@ -1,11 +1,11 @@
-// Private to color/: three of the 8-bit conversions written for AVX-512 (with the
-// byte permutes of VBMI), 16 pixels at a time straight from the interleaved
-// bytes, chosen at run time where the processor has them. Each runs the
-// plain formulas' steps in the same order and precision, so its samples are
-// theirs bit for bit. Where the compiler or the processor family lacks them,
-// Usable() is false and the portable block-wise loops run instead. (CMYK to
-// RGB has none: its steps switch between single and double precision so
-// often that the portable loops, vectorised by the compiler, were faster.)
+// Private to color/: the 8-bit conversions written for AVX-512 (with the
+// byte permutes of VBMI), 64 pixels at a time straight from the interleaved
+// bytes, chosen at run time where the processor has them. Their samples are
+// the plain formulas' bit for bit: where they take a shortcut in single
+// precision, the few pixels it might round otherwise are converted again by
+// the formula (ColorAVX512.cpp says how they are found). Where the compiler
+// or the processor family lacks them, Usable() is false and the portable
+// block-wise loops run instead.
 #pragma once
 
 #include <cstdint>
