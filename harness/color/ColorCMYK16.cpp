@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "harness/color/Color16AVX512.h"
 #include "harness/color/ColorPrivate.h"
 
 using namespace colorstore;
@@ -19,9 +20,25 @@ constexpr int32_t kBlock = 256;
 
 }  // namespace
 
+void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable16())
+    avx512::CMYKToRGB16(samples, count);
+  else
+    portable::CMYKToRGB16(samples, count);
+}
+
+void _ConvertRGB48toCMYK16(uint16_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable16())
+    avx512::RGBToCMYK16(samples, count);
+  else
+    portable::RGBToCMYK16(samples, count);
+}
+
 // Forwards: block [f, f + n) is read from 4f on and written from 3f on, never
 // past 4f + 4n, so nothing another block still has to read is overwritten.
-COLOR_CLONES void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
+COLOR_CLONES void colorstore::portable::CMYKToRGB16(uint16_t* samples, int32_t count) {
   for (int32_t first = 0; first < count; first += kBlock) {
     const int32_t n = count - first < kBlock ? count - first : kBlock;
     int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];
@@ -47,7 +64,7 @@ COLOR_CLONES void _ConvertCMYK16toRGB48(uint16_t* samples, int32_t count) {
 // every pixel before it ends below 3f, so walking from the last block
 // overwrites nothing unread. Near black 1 - k turns slightly negative; the
 // quotient stays finite and the clamps give full ink in every plane.
-COLOR_CLONES void _ConvertRGB48toCMYK16(uint16_t* samples, int32_t count) {
+COLOR_CLONES void colorstore::portable::RGBToCMYK16(uint16_t* samples, int32_t count) {
   for (int32_t end = count; end > 0; end -= kBlock) {
     const int32_t first = end > kBlock ? end - kBlock : 0, n = end - first;
     int32_t C[kBlock], M[kBlock], Y[kBlock], K[kBlock];

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "harness/color/Color16AVX512.h"
 #include "harness/color/ColorAVX512.h"
 #include "harness/color/ColorPrivate.h"
 
@@ -94,6 +95,16 @@ const std::vector<int32_t>& LabOut16Lightness() {
   return t;
 }
 
+// The same as 16-bit entries with one more, so that the AVX-512 form can
+// read the last one as the low half of a 32-bit load.
+const std::vector<uint16_t>& LabOut16LightnessHalves() {
+  static const std::vector<uint16_t> t = [] {
+    std::vector<uint16_t> made(LabOut16Lightness().size() + 1);
+    for (size_t sum = 0; sum < LabOut16Lightness().size(); sum++) made[sum] = uint16_t(LabOut16Lightness()[sum]);
+    return made;
+  }();
+  return t;
+}
 
 // The a and b terms are formed for each pixel as the formula forms them; only
 // the lightness curve comes from a table. A block at a time through 32-bit
@@ -147,7 +158,15 @@ void _ConvertLAB8toRGB24(uint8_t* samples, int32_t count) {
     portable::LabToRGB8(samples, count);
 }
 
-COLOR_CLONES void _ConvertLAB16toRGB48(uint16_t* samples, int32_t count) {
+void _ConvertLAB16toRGB48(uint16_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable16())
+    avx512::LabToRGB16(samples, count, LabIn16Lightness().data());
+  else
+    portable::LabToRGB16(samples, count);
+}
+
+COLOR_CLONES void colorstore::portable::LabToRGB16(uint16_t* samples, int32_t count) {
   if (count <= 0) return;
   LabToRGB<uint16_t, kLargest16>(samples, count, LabIn16Lightness().data(), kCentre16);
 }
@@ -188,7 +207,15 @@ COLOR_CLONES void colorstore::portable::RGBToLab8(uint8_t* samples, int32_t coun
 
 // Lightness is clamped like a and b: from in-range samples it always lies
 // within the sample range, and the clamp guards input above 32768.
-COLOR_CLONES void _ConvertRGB48toLAB16(uint16_t* samples, int32_t count) {
+void _ConvertRGB48toLAB16(uint16_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable16())
+    avx512::RGBToLab16(samples, count, LabOut16LightnessHalves().data());
+  else
+    portable::RGBToLab16(samples, count);
+}
+
+COLOR_CLONES void colorstore::portable::RGBToLab16(uint16_t* samples, int32_t count) {
   if (count <= 0) return;
   const int32_t* __restrict lightness = LabOut16Lightness().data();
   uint16_t* __restrict s = samples;

@@ -184,14 +184,18 @@ inline Triple CMYKCorrect8(float vc, float vm, float vy) {
 }
 }  // namespace colorstore
 
-// The 8-bit routines' portable block-wise forms, which run where the AVX-512
-// ones (ColorAVX512.h) cannot; same arguments and results.
+// The portable block-wise forms, which run where the AVX-512 ones
+// (ColorAVX512.h, Color16AVX512.h) cannot; same arguments and results.
 namespace colorstore {
 namespace portable {
 void LabToRGB8(uint8_t* samples, int32_t count);
 void RGBToLab8(uint8_t* samples, int32_t count);
 void CMYKToRGB8(uint8_t* samples, int32_t count);
 void RGBToCMYK8(uint8_t* samples, int32_t count);
+void LabToRGB16(uint16_t* samples, int32_t count);
+void RGBToLab16(uint16_t* samples, int32_t count);
+void CMYKToRGB16(uint16_t* samples, int32_t count);
+void RGBToCMYK16(uint16_t* samples, int32_t count);
 }  // namespace portable
 }  // namespace colorstore
 

@@ -1,6 +1,8 @@
-// The block-wise, vectorised 16-bit conversions against the formulas pixel by
-// pixel, densely: every value of each sample with the others spread over the
-// type, random pixels, and pixel counts that end part-way through a block.
+// Both forms of each 16-bit conversion (the one chosen for this processor and
+// the portable block-wise one) against the formulas pixel by pixel, densely:
+// every value of each sample with the others spread over the type, random
+// pixels, every count up to some blocks of either form, and nothing written
+// past the pixels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,7 +34,7 @@ long FirstDifferingSample(Convert16 fast, Convert16 plain, const std::vector<uin
 void ExpectAlike(Convert16 fast, Convert16 plain, const std::vector<uint16_t>& pixels, int inSamples,
                  int outSamples) {
   const int32_t count = int32_t(pixels.size() / size_t(inSamples));
-  for (int32_t n : {count, count - 1, 1, 255, 257, 511}) {
+  for (int32_t n : {count, count - 1, count - 31, 1, 31, 33, 255, 257, 511}) {
     const long at = FirstDifferingSample(fast, plain, pixels, inSamples, n);
     std::string input;
     if (at >= 0 && at / outSamples < n)
@@ -60,14 +62,64 @@ std::vector<uint16_t> DensePixels(int samples, unsigned seed) {
   return pixels;
 }
 
+struct Case {
+  const char* name;
+  Convert16 chosen, portable, plain;
+  int inSamples, outSamples;
+};
+
+const Case kLabToRgb = {"Lab to RGB", _ConvertLAB16toRGB48, colorstore::portable::LabToRGB16,
+                        _ConvertLAB16toRGB48Plain, 3, 3};
+const Case kRgbToLab = {"RGB to Lab", _ConvertRGB48toLAB16, colorstore::portable::RGBToLab16,
+                        _ConvertRGB48toLAB16Plain, 3, 3};
+const Case kCmykToRgb = {"CMYK to RGB", _ConvertCMYK16toRGB48, colorstore::portable::CMYKToRGB16,
+                         _ConvertCMYK16toRGB48Plain, 4, 3};
+const Case kRgbToCmyk = {"RGB to CMYK", _ConvertRGB48toCMYK16, colorstore::portable::RGBToCMYK16,
+                         _ConvertRGB48toCMYK16Plain, 3, 4};
+
+void ExpectBothAlike(const Case& c, const std::vector<uint16_t>& pixels) {
+  SCOPED_TRACE(c.name);
+  {
+    SCOPED_TRACE("chosen form");
+    ExpectAlike(c.chosen, c.plain, pixels, c.inSamples, c.outSamples);
+  }
+  SCOPED_TRACE("portable form");
+  ExpectAlike(c.portable, c.plain, pixels, c.inSamples, c.outSamples);
+}
+
 }  // namespace
 
+TEST(ColorVectorised, EverySixteenBitCountUpToSomeBlocksIsTheFormulas) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> any(0, 65535), host(0, 32768);
+  std::vector<uint16_t> pixels(4 * 5000);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint16_t(i % 5 == 0 ? any(random) : host(random));
+  for (const Case* c : {&kLabToRgb, &kRgbToLab, &kCmykToRgb, &kRgbToCmyk}) {
+    for (int32_t n = 0; n <= 200; n++) {
+      EXPECT_EQ(FirstDifferingSample(c->chosen, c->plain, pixels, c->inSamples, n), -1) << c->name << ", count " << n;
+      EXPECT_EQ(FirstDifferingSample(c->portable, c->plain, pixels, c->inSamples, n), -1)
+          << c->name << ", count " << n;
+    }
+    for (int32_t n : {4095, 4096, 4097, 5000}) {
+      EXPECT_EQ(FirstDifferingSample(c->chosen, c->plain, pixels, c->inSamples, n), -1) << c->name << ", count " << n;
+      EXPECT_EQ(FirstDifferingSample(c->portable, c->plain, pixels, c->inSamples, n), -1)
+          << c->name << ", count " << n;
+    }
+  }
+}
+
 TEST(ColorVectorised, SixteenBitCmykToRgbIsTheFormulasForEveryValueOfEachSample) {
-  ExpectAlike(_ConvertCMYK16toRGB48, _ConvertCMYK16toRGB48Plain, DensePixels(4, 5), 4, 3);
+  ExpectBothAlike(kCmykToRgb, DensePixels(4, 5));
 }
 
 TEST(ColorVectorised, SixteenBitRgbToCmykIsTheFormulasForEveryValueOfEachSample) {
-  ExpectAlike(_ConvertRGB48toCMYK16, _ConvertRGB48toCMYK16Plain, DensePixels(3, 6), 3, 4);
+  ExpectBothAlike(kRgbToCmyk, DensePixels(3, 6));
+}
+
+// Lightness sees R + G + B alone: every value of each sample covers every
+// sum in the host's range, and the gather reads the table's last entries.
+TEST(ColorVectorised, SixteenBitRgbToLabIsTheFormulasForEveryValueOfEachSample) {
+  ExpectBothAlike(kRgbToLab, DensePixels(3, 8));
 }
 
 TEST(ColorVectorised, SixteenBitRgbToLabIsTheFormulasForEverySumBeyondTheRange) {
@@ -80,9 +132,10 @@ TEST(ColorVectorised, SixteenBitRgbToLabIsTheFormulasForEverySumBeyondTheRange) 
     B = sum - R - G;
     for (int p : {G, B, R}) pixels.push_back(uint16_t(p));
   }
-  ExpectAlike(_ConvertRGB48toLAB16, _ConvertRGB48toLAB16Plain, pixels, 3, 3);
+  for (int p : {65535, 65535, 65535, 65535, 65535, 65534}) pixels.push_back(uint16_t(p));
+  ExpectBothAlike(kRgbToLab, pixels);
 }
 
 TEST(ColorVectorised, SixteenBitLabToRgbIsTheFormulasForEveryValueOfEachSample) {
-  ExpectAlike(_ConvertLAB16toRGB48, _ConvertLAB16toRGB48Plain, DensePixels(3, 7), 3, 3);
+  ExpectBothAlike(kLabToRgb, DensePixels(3, 7));
 }
