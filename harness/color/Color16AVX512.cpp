@@ -10,9 +10,9 @@
 // ColorCMYKPlain.cpp) step by step in the same precision, double where they
 // work in double (8 lanes at a time); vector conversions and operations
 // round as the scalar ones do, and the folder is built without contraction.
-// The lightness tables are read by gathers: at one a group of 16 pixels
-// they cost less here than the scalar loads and inserts the vectoriser
-// makes of them.
+// The lightness tables are read by gathers, one a group of 16 pixels: here
+// that measured faster than scalar loads into a buffer ahead of the
+// arithmetic.
 // Each function carries its own target attribute, so nothing in this file
 // that another file might share is built for AVX-512.
 #include "harness/color/Color16AVX512.h"
@@ -126,7 +126,7 @@ COLOR16_AVX512 void Spread4(const uint16_t* p, __m512i g[4][2]) {
     for (int s = 0; s < 4; s++) g[s][h] = _mm512_maskz_permutex2var_epi16(kLowWords, a, Load(kSpread4[size_t(s)]), b);
   }
 }
-// r[s][h] hold samples already clamped to 0..32768, which the pack keeps.
+// r[s][h] hold the samples truncated, at most 32768 (see Clamp).
 COLOR16_AVX512 void Pack3(const __m512i r[4][2], uint16_t* p) {
   const __m512i s0 = _mm512_packus_epi32(r[0][0], r[0][1]), s1 = _mm512_packus_epi32(r[1][0], r[1][1]);
   const __m512i s2 = _mm512_packus_epi32(r[2][0], r[2][1]);
@@ -207,11 +207,11 @@ COLOR16_AVX512 __m512d Set(double v) { return _mm512_set1_pd(v); }
 COLOR16_AVX512 __m512 Set(float v) { return _mm512_set1_ps(v); }
 COLOR16_AVX512 __m512i Set(int v) { return _mm512_set1_epi32(v); }
 
-// Clamp16: 0 below 0 or for NaN (the maximum gives its second operand for
-// NaN), 32768 above, then truncated.
-COLOR16_AVX512 __m512i Clamp(__m512 v) {
-  return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), Set(32768.0f)));
-}
+// Clamp16 with the saturating pack that follows: 32768 above it, then
+// truncated; the pack takes what is negative to 0, and NaN too (the minimum
+// gives its second operand for NaN, whose truncation is the most negative
+// integer, as is that of every value too large for 32 bits).
+COLOR16_AVX512 __m512i Clamp(__m512 v) { return _mm512_cvttps_epi32(_mm512_min_ps(Set(32768.0f), v)); }
 
 // Lab to RGB: Y from the table, A / 2 = (a - centre) × 1.5 and B = float((b
 // - centre) × 1.2), then R = A/2 + Y + B/3 + 1/2, G = -A/2 + Y + B/3 + 1/2,
@@ -257,21 +257,22 @@ struct RGBToLabKernel {
   }
 };
 
-// CMYK to RGB: single precision but for k = float(K / 32768 + 0.001) and
-// w = float(1 - k), which the formula forms in double.
+// CMYK to RGB: single precision but for k = float(K / 32768 + 0.001), which
+// the formula forms in double. It forms w = float(1 - k) in double too, but
+// k lies in 0.001..2.001, so 1 - k is exact in double and its rounding is
+// the single-precision difference. t × 32768 passes 32768 exactly where t
+// passes 1 (a power of two, no overflow), so the select is a minimum.
 struct CMYKToRGBKernel {
   COLOR16_AVX512 void operator()(const __m512i g[4][2], __m512i r[4][2], int h) const {
     using namespace cmyk;
-    __m512d kd[2], wd[2];
+    __m512d kd[2];
     for (int q = 0; q < 2; q++) kd[q] = _mm512_add_pd(_mm512_mul_pd(Half(g[3][h], q), Set(kInv32768)), Set(kBlackOffset16));
     const __m512 k = Single(kd[0], kd[1]);
-    for (int q = 0; q < 2; q++) wd[q] = _mm512_sub_pd(Set(1.0), Half(k, q));
-    const __m512 w = Single(wd[0], wd[1]);
+    const __m512 w = _mm512_sub_ps(Set(1.0f), k);
     for (int s = 0; s < 3; s++) {
       const __m512 ink = _mm512_mul_ps(_mm512_cvtepi32_ps(g[s][h]), Set(kInv32768f));
       const __m512 t = _mm512_add_ps(_mm512_mul_ps(ink, w), k);
-      const __m512 v = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(t, Set(1.0f), _CMP_LT_OQ), Set(32768.0f),
-                                            _mm512_mul_ps(t, Set(32768.0f)));
+      const __m512 v = _mm512_min_ps(_mm512_mul_ps(t, Set(32768.0f)), Set(32768.0f));
       r[s][h] = Clamp(_mm512_sub_ps(Set(32768.0f), v));
     }
   }
