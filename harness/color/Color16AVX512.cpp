@@ -212,6 +212,9 @@ COLOR16_AVX512 __m512i Set(int v) { return _mm512_set1_epi32(v); }
 // gives its second operand for NaN, whose truncation is the most negative
 // integer, as is that of every value too large for 32 bits).
 COLOR16_AVX512 __m512i Clamp(__m512 v) { return _mm512_cvttps_epi32(_mm512_min_ps(Set(32768.0f), v)); }
+// The same for values known to lie well inside the 32-bit range (and not
+// NaN): the upper clamp on the integers, off the floating-point adders.
+COLOR16_AVX512 __m512i ClampSmall(__m512 v) { return _mm512_min_epi32(_mm512_cvttps_epi32(v), Set(32768)); }
 
 // Lab to RGB: Y from the table, A / 2 = (a - centre) × 1.5 and B = float((b
 // - centre) × 1.2), then R = A/2 + Y + B/3 + 1/2, G = -A/2 + Y + B/3 + 1/2,
@@ -232,7 +235,7 @@ struct LabToRGBKernel {
       out[1][q] = _mm512_add_pd(_mm512_add_pd(_mm512_sub_pd(y, halfA), thirdB), Set(kRound));
       out[2][q] = _mm512_add_pd(_mm512_add_pd(y, _mm512_mul_pd(B, Set(-kTwoThirds))), Set(kRound));
     }
-    for (int s = 0; s < 3; s++) r[s][h] = Clamp(Single(out[s][0], out[s][1]));
+    for (int s = 0; s < 3; s++) r[s][h] = ClampSmall(Single(out[s][0], out[s][1]));
   }
 };
 
@@ -252,8 +255,8 @@ struct RGBToLabKernel {
       const __m512d spread = _mm512_sub_pd(_mm512_mul_pd(Half(RG, q), Set(0.5)), Half(B, q));
       out[1][q] = _mm512_add_pd(_mm512_mul_pd(spread, Set(kBFactor)), Set(kCentre16));
     }
-    r[1][h] = Clamp(Single(out[0][0], out[0][1]));
-    r[2][h] = Clamp(Single(out[1][0], out[1][1]));
+    r[1][h] = ClampSmall(Single(out[0][0], out[0][1]));
+    r[2][h] = ClampSmall(Single(out[1][0], out[1][1]));
   }
 };
 
@@ -273,7 +276,7 @@ struct CMYKToRGBKernel {
       const __m512 ink = _mm512_mul_ps(_mm512_cvtepi32_ps(g[s][h]), Set(kInv32768f));
       const __m512 t = _mm512_add_ps(_mm512_mul_ps(ink, w), k);
       const __m512 v = _mm512_min_ps(_mm512_mul_ps(t, Set(32768.0f)), Set(32768.0f));
-      r[s][h] = Clamp(_mm512_sub_ps(Set(32768.0f), v));
+      r[s][h] = ClampSmall(_mm512_sub_ps(Set(32768.0f), v));
     }
   }
 };
