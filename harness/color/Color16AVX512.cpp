@@ -10,9 +10,10 @@
 // ColorCMYKPlain.cpp) step by step in the same precision, double where they
 // work in double (8 lanes at a time); vector conversions and operations
 // round as the scalar ones do, and the folder is built without contraction.
-// The lightness tables are read by gathers, one a group of 16 pixels: here
-// that measured faster than scalar loads into a buffer ahead of the
-// arithmetic.
+// Lab to RGB reads its lightness table by scalar loads for the next block
+// while the vector units convert this one: a gather holds those units up
+// about as long as the arithmetic takes, and scalar loads of a whole chunk
+// ahead do not overlap it. RGB to Lab gathers.
 // Each function carries its own target attribute, so nothing in this file
 // that another file might share is built for AVX-512.
 #include "harness/color/Color16AVX512.h"
@@ -219,10 +220,11 @@ COLOR16_AVX512 __m512i ClampSmall(__m512 v) { return _mm512_min_epi32(_mm512_cvt
 // Lab to RGB: Y from the table, A / 2 = (a - centre) × 1.5 and B = float((b
 // - centre) × 1.2), then R = A/2 + Y + B/3 + 1/2, G = -A/2 + Y + B/3 + 1/2,
 // B = Y - 2B/3 + 1/2, each summed left to right in double.
+// Y comes in ready for the block's 32 pixels (see LabToRGB16).
 struct LabToRGBKernel {
-  const float* lightness;
+  const float* Ys;
   COLOR16_AVX512 void operator()(const __m512i g[4][2], __m512i r[4][2], int h) const {
-    const __m512 Y = _mm512_i32gather_ps(g[0][h], lightness, 4);
+    const __m512 Y = _mm512_load_ps(Ys + 16 * h);
     const __m512i a = _mm512_sub_epi32(g[1][h], Set(int(kCentre16)));
     const __m512i b = _mm512_sub_epi32(g[2][h], Set(int(kCentre16)));
     __m512d out[3][2];
@@ -302,8 +304,35 @@ struct RGBToCMYKKernel {
 
 #define COLOR16_AVX512_ENTRY __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
 
+// The lightness of a block's L by scalar loads, which use the load and
+// store ports rather than the vector units that a gather holds up.
+COLOR16_AVX512 void Lightness(const uint16_t* samples, const float* lightnessOfL, float* Y) {
+  for (int32_t j = 0; j < kBlock; j++) {
+    float y = lightnessOfL[samples[3 * j]];
+    asm("" : "+x"(y));  // keeps the vectoriser from packing the loads with inserts
+    Y[j] = y;
+  }
+}
+
+// Each block's lightness is read while the block before is converted (the
+// two are close enough in the instruction stream for the processor to
+// overlap them), into one of two buffers.
 COLOR16_AVX512_ENTRY void LabToRGB16(uint16_t* samples, int32_t count, const float* lightnessOfL) {
-  Blocks<3, 3>(samples, count, LabToRGBKernel{lightnessOfL});
+  alignas(64) float Y[2][kBlock];
+  const int32_t whole = count - count % kBlock;
+  if (whole > 0) Lightness(samples, lightnessOfL, Y[0]);
+  for (int32_t f = 0, b = 0; f < whole; f += kBlock, b ^= 1) {
+    if (f + kBlock < whole) Lightness(samples + 3 * ptrdiff_t(f + kBlock), lightnessOfL, Y[b ^ 1]);
+    Block<3, 3>(samples + 3 * ptrdiff_t(f), samples + 3 * ptrdiff_t(f), LabToRGBKernel{Y[b]});
+  }
+  if (whole < count) {
+    alignas(64) uint16_t buffer[3 * kBlock] = {};
+    const int32_t n = count - whole;
+    std::memcpy(buffer, samples + 3 * ptrdiff_t(whole), size_t(n) * 3 * sizeof(uint16_t));
+    Lightness(buffer, lightnessOfL, Y[0]);
+    Block<3, 3>(buffer, buffer, LabToRGBKernel{Y[0]});
+    std::memcpy(samples + 3 * ptrdiff_t(whole), buffer, size_t(n) * 3 * sizeof(uint16_t));
+  }
 }
 COLOR16_AVX512_ENTRY void RGBToLab16(uint16_t* samples, int32_t count, const uint16_t* lightnessOfSum) {
   Blocks<3, 3>(samples, count, RGBToLabKernel{lightnessOfSum});
