@@ -3,6 +3,8 @@
 // block of pixels at a time: the block's samples are read whole into 32-bit
 // planes first, converted there and then written out, three loops the
 // vectoriser takes where one loop over interleaved samples defeats it.
+// Where the processor has AVX-512, the forms of Color16AVX512.cpp run
+// instead; these portable ones stay for every other processor and compiler.
 #include "harness/color/ColorConversion.h"
 
 #include <algorithm>

@@ -8,7 +8,9 @@
 //   precision even for 16-bit samples beyond the host's range), so it is one
 //   table entry; a and b are formed for each pixel.
 // The loops carry no branch and run a block at a time through 32-bit planes,
-// so that the vectoriser takes them.
+// so that the vectoriser takes them. Where the processor has AVX-512, the
+// forms of ColorAVX512.cpp (8-bit) and Color16AVX512.cpp (16-bit) run
+// instead, with the same tables.
 #include "harness/color/ColorConversion.h"
 
 #include <cstddef>
