@@ -18,9 +18,6 @@ constexpr size_t kReasonSize = 512;
 
 }  // namespace
 
-const char* const kHostNoDisplayMessage =
-    "no display for the threshold dialog: give --levels or --action, or --events for a scripted dialog";
-
 bool HostChooseDialogDisplay(const std::string& eventsPath, HostDialogDisplay* chosen, std::string* error) {
   if (eventsPath.empty()) {
     char why[kReasonSize];

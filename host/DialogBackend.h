@@ -7,9 +7,6 @@
 
 enum class HostDialogDisplay { kNone, kScripted, kWindow };
 
-// The message for a run that would need the dialog when there is no display.
-extern const char* const kHostNoDisplayMessage;
-
 // With an events file: headless, running that script (its snapshots are
 // written relative to the current folder). Without: a window when there is a
 // display, else none. False when the events file cannot be read or has a
@@ -17,7 +14,7 @@ extern const char* const kHostNoDisplayMessage;
 bool HostChooseDialogDisplay(const std::string& eventsPath, HostDialogDisplay* chosen, std::string* error);
 
 // After a run: whether the filter wanted its dialog while there was no
-// display to show it on (the host then gives kHostNoDisplayMessage).
+// display to show it on.
 bool HostDialogLackedADisplay(void);
 
 // After a scripted run: a warning when the script ran out before the dialog

@@ -23,6 +23,16 @@ bool EndsWithPng(const std::string& path) {
   return tail == ".png";
 }
 
+// Says how to run without the dialog, which depends on what asked for it.
+std::string NoDisplayMessage(const CliDialogRequest& request) {
+  if (request.byAction) {
+    return "no display for the threshold dialog the action file asks for: set its \"dialog\" to false, or give "
+           "--events for a scripted dialog";
+  }
+  return "no display for the threshold dialog: leave out --dialog to run with the levels of --levels, --action or "
+         "the last run, or give --events for a scripted dialog";
+}
+
 }  // namespace
 
 int PrepareDialog(const CliDialogRequest& request) {
@@ -47,7 +57,7 @@ int PrepareDialog(const CliDialogRequest& request) {
     return kExitBadUse;
   }
   if (request.wanted && display == HostDialogDisplay::kNone) {
-    Complain(kHostNoDisplayMessage);
+    Complain(NoDisplayMessage(request));
     return kExitBadUse;
   }
   TBSetCloseSnapshot(request.wanted && !request.snapshotFile.empty() ? request.snapshotFile.c_str() : nullptr);

@@ -7,6 +7,7 @@
 
 struct CliDialogRequest {
   bool wanted = false;       // --dialog, or an action file that asks for the dialog
+  bool byAction = false;     // wanted by the action file alone, not by --dialog
   std::string eventsFile;    // --events: headless, from this script
   std::string snapshotFile;  // --snapshot: the dialog's pixels as it closes
 };

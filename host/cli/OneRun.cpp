@@ -30,6 +30,7 @@ std::string Shown(const std::string& path) { return path == "-" ? "standard inpu
 CliDialogRequest DialogRequestOf(const CliOptions& options, bool replayAsksForDialog) {
   CliDialogRequest request;
   request.wanted = options.dialog || replayAsksForDialog;
+  request.byAction = !options.dialog && replayAsksForDialog;
   request.eventsFile = options.eventsFile;
   request.snapshotFile = options.snapshotFile;
   return request;
