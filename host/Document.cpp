@@ -64,6 +64,8 @@ bool HostInitDocument(HostDocument* doc, int32_t width, int32_t height, int16_t 
   if (!HostShapeDocument(doc, width, height, planes, imageMode, depth)) return false;
   try {
     doc->samples.assign(HostRowBytes(doc) * size_t(height), 0);
+    // The reader fills every row next.
+    doc->samples.FaultInAhead();
   } catch (const std::bad_alloc&) {
     doc->samples.clear();
     return false;

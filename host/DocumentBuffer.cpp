@@ -68,6 +68,10 @@ void HostSamples::Grow(size_t count) {
   swap(bigger);
 }
 
+void HostSamples::FaultInAhead() {
+  if (mapped_) TBFaultInFreshBlock(base_, mapped_);
+}
+
 void HostSamples::reserve(size_t count) {
   if (count > capacity_) Grow(count);
 }

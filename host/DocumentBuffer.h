@@ -54,6 +54,9 @@ class HostSamples {
   // count bytes of value; a large zero block is taken fresh instead of cleared.
   void assign(size_t count, uint8_t value);
   void assign(const uint8_t* first, const uint8_t* last);
+  // For a caller about to write every byte: a large block's pages are faulted
+  // in on helper threads meanwhile (TBFaultInFreshBlock), not at first touch.
+  void FaultInAhead();
   // Empties the buffer and gives its memory back.
   void clear() { Release(); }
   void swap(HostSamples& other) noexcept;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "harness/color/ColorAVX512.h"
 #include "harness/color/ColorPrivate.h"
 
 using namespace colorstore;
@@ -22,9 +23,25 @@ constexpr int32_t kBlock = 256;
 
 }  // namespace
 
+void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable())
+    avx512::CMYKToRGB8(samples, count);
+  else
+    portable::CMYKToRGB8(samples, count);
+}
+
+void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable())
+    avx512::RGBToCMYK8(samples, count);
+  else
+    portable::RGBToCMYK8(samples, count);
+}
+
 // Forwards: block [f, f + n) is read from 4f on and written from 3f on, never
 // past 4f + 4n, so nothing another block still has to read is overwritten.
-COLOR_CLONES void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
+COLOR_CLONES void colorstore::portable::CMYKToRGB8(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
   for (int32_t first = 0; first < count; first += kBlock) {
     const int32_t n = count - first < kBlock ? count - first : kBlock;
@@ -56,7 +73,7 @@ COLOR_CLONES void _ConvertCMYK8toRGB24(uint8_t* samples, int32_t count) {
 // Backwards: block [f, f + n) is read from 3f on and written from 4f on, and
 // every pixel before it ends below 3f, so walking from the last block
 // overwrites nothing unread.
-COLOR_CLONES void _ConvertRGB24toCMYK8(uint8_t* samples, int32_t count) {
+COLOR_CLONES void colorstore::portable::RGBToCMYK8(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
   for (int32_t end = count; end > 0; end -= kBlock) {
     const int32_t first = end > kBlock ? end - kBlock : 0, n = end - first;

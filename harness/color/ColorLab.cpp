@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "harness/color/ColorAVX512.h"
 #include "harness/color/ColorPrivate.h"
 
 using namespace colorstore;
@@ -62,6 +63,16 @@ const std::vector<int32_t>& LabOut8Lightness() {
       int R = sum < 255 ? sum : 255, G = sum - R < 255 ? sum - R : 255, B = sum - R - G;
       made[size_t(sum)] = Clamp8(RGBLightness(float(R), float(G), float(B), kRGBScale8));
     }
+    return made;
+  }();
+  return t;
+}
+
+// The same as bytes, padded to 768 for the AVX-512 form's permutes.
+const std::vector<uint8_t>& LabOut8LightnessBytes() {
+  static const std::vector<uint8_t> t = [] {
+    std::vector<uint8_t> made(768);
+    for (size_t sum = 0; sum <= 765; sum++) made[sum] = uint8_t(LabOut8Lightness()[sum]);
     return made;
   }();
   return t;
@@ -123,9 +134,17 @@ inline __attribute__((always_inline)) void LabToRGB(Sample* samples, int32_t cou
 
 }  // namespace
 
-COLOR_CLONES void _ConvertLAB8toRGB24(uint8_t* samples, int32_t count) {
+COLOR_CLONES void colorstore::portable::LabToRGB8(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
   LabToRGB<uint8_t, 255>(samples, count, LabIn8Lightness().data(), kCentre8);
+}
+
+void _ConvertLAB8toRGB24(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable())
+    avx512::LabToRGB8(samples, count, LabIn8Lightness().data());
+  else
+    portable::LabToRGB8(samples, count);
 }
 
 COLOR_CLONES void _ConvertLAB16toRGB48(uint16_t* samples, int32_t count) {
@@ -133,7 +152,15 @@ COLOR_CLONES void _ConvertLAB16toRGB48(uint16_t* samples, int32_t count) {
   LabToRGB<uint16_t, kLargest16>(samples, count, LabIn16Lightness().data(), kCentre16);
 }
 
-COLOR_CLONES void _ConvertRGB24toLAB8(uint8_t* samples, int32_t count) {
+void _ConvertRGB24toLAB8(uint8_t* samples, int32_t count) {
+  if (count <= 0) return;
+  if (avx512::Usable())
+    avx512::RGBToLab8(samples, count, LabOut8LightnessBytes().data());
+  else
+    portable::RGBToLab8(samples, count);
+}
+
+COLOR_CLONES void colorstore::portable::RGBToLab8(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
   const int32_t* __restrict lightness = LabOut8Lightness().data();
   for (int32_t first = 0; first < count; first += kBlock) {

@@ -184,6 +184,17 @@ inline Triple CMYKCorrect8(float vc, float vm, float vy) {
 }
 }  // namespace colorstore
 
+// The 8-bit routines' portable block-wise forms, which run where the AVX-512
+// ones (ColorAVX512.h) cannot; same arguments and results.
+namespace colorstore {
+namespace portable {
+void LabToRGB8(uint8_t* samples, int32_t count);
+void RGBToLab8(uint8_t* samples, int32_t count);
+void CMYKToRGB8(uint8_t* samples, int32_t count);
+void RGBToCMYK8(uint8_t* samples, int32_t count);
+}  // namespace portable
+}  // namespace colorstore
+
 // The formulas pixel by pixel, the reference the routines of
 // ColorConversion.h are checked against; same arguments and results.
 void _ConvertLAB8toRGB24Plain(uint8_t* samples, int32_t count);

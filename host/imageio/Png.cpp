@@ -176,10 +176,14 @@ bool Read(FILE* f, HostDocument* doc, std::vector<std::string>* notes, std::stri
   }
   // 16-bit samples arrive big-endian on 0..65535, where they lay in the file.
   if (deep) {
+    // A row at a time through a copy of the file's samples, so the host's
+    // can be written where they lay.
+    std::vector<uint8_t> fileRow(layout.rowBytes);
     uint8_t* p = doc->samples.data();
-    for (size_t i = 0; i < doc->samples.size(); i += 2) {
-      uint16_t h = HostSampleFromFile16Kept((uint32_t(p[i]) << 8) | p[i + 1], doc, i / 2);
-      std::memcpy(p + i, &h, 2);
+    for (uint32_t y = 0; y < layout.height; y++) {
+      uint8_t* row = p + size_t(y) * layout.rowBytes;
+      std::memcpy(fileRow.data(), row, layout.rowBytes);
+      HostSamplesFromFile16Kept(fileRow.data(), layout.rowBytes / 2, doc, size_t(y) * layout.rowBytes / 2, row);
     }
   }
   if (layout.channels == 2 || layout.channels == 4) doc->extraKinds = {kHostExtraAlpha};
@@ -221,14 +225,7 @@ void FileRow(const HostDocument& doc, int32_t y, uint8_t* row) {
     std::memcpy(row, src, bytes);
     return;
   }
-  const size_t first = size_t(y) * bytes / 2;
-  for (size_t i = 0; i < bytes; i += 2) {
-    uint16_t h;
-    std::memcpy(&h, src + i, 2);
-    uint16_t v = FileSampleFromHost16Kept(h, doc, first + i / 2);
-    row[i] = uint8_t(v >> 8);
-    row[i + 1] = uint8_t(v);
-  }
+  FileSamplesFromHost16Kept(src, bytes / 2, doc, size_t(y) * bytes / 2, row);
 }
 
 bool WritePixels(png_structp png, png_infop info, const HostDocument& doc, uint8_t* row) {

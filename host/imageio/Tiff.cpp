@@ -57,21 +57,54 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // and end are kept here, so that a seek to where the stream already is (as
 // libtiff does before every strip it appends) costs nothing: no flush of the
 // buffer, no system call.
+//
+// Bytes from a span of memory that stays put while it is written (the
+// document's rows, written as raw strips) are not copied into the stdio
+// buffer one strip at a time: those that continue the last ones in memory
+// and in the file are held back and written in one piece, which stdio
+// writes straight from memory (up to a piece at a time).
+constexpr size_t kHeldPiece = size_t(16) << 20;
+
 struct TiffStream {
   FILE* file;
-  off_t position;
+  off_t position;  // where libtiff is: past any bytes held back
   off_t end;
+  const uint8_t* steadyBegin = nullptr;
+  const uint8_t* steadyEnd = nullptr;
+  const uint8_t* held = nullptr;
+  size_t heldBytes = 0;
 };
 TiffStream* Stream(thandle_t h) { return static_cast<TiffStream*>(h); }
+bool WriteHeld(TiffStream* s) {
+  const size_t n = s->heldBytes;
+  s->heldBytes = 0;
+  return n == 0 || std::fwrite(s->held, 1, n, s->file) == n;
+}
 tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) {
   TiffStream* s = Stream(h);
+  if (!WriteHeld(s)) return 0;
   size_t got = std::fread(buffer, 1, size_t(n), s->file);
   s->position += off_t(got);
   return tmsize_t(got);
 }
 tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t n) {
   TiffStream* s = Stream(h);
-  size_t put = std::fwrite(buffer, 1, size_t(n), s->file);
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  size_t put = size_t(n);
+  const uintptr_t at = uintptr_t(bytes);
+  const bool steady = s->steadyBegin && at >= uintptr_t(s->steadyBegin) && at + put <= uintptr_t(s->steadyEnd);
+  if (steady && s->heldBytes && bytes == s->held + s->heldBytes) {
+    s->heldBytes += put;
+    // In pieces, so that the progress reported follows the bytes written.
+    if (s->heldBytes >= kHeldPiece && !WriteHeld(s)) put = 0;
+  } else if (!WriteHeld(s)) {
+    put = 0;
+  } else if (steady) {
+    s->held = bytes;
+    s->heldBytes = put;
+  } else {
+    put = std::fwrite(buffer, 1, size_t(n), s->file);
+  }
   s->position += off_t(put);
   if (s->position > s->end) s->end = s->position;
   return tmsize_t(put);
@@ -87,12 +120,12 @@ toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
   }
   if (target < 0) return toff_t(-1);
   if (target != s->position) {
-    if (fseeko(s->file, target, SEEK_SET) != 0) return toff_t(-1);
+    if (!WriteHeld(s) || fseeko(s->file, target, SEEK_SET) != 0) return toff_t(-1);
     s->position = target;
   }
   return toff_t(target);
 }
-int CloseProc(thandle_t) { return 0; }
+int CloseProc(thandle_t h) { return WriteHeld(Stream(h)) ? 0 : -1; }
 toff_t SizeProc(thandle_t h) { return toff_t(Stream(h)->end); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
@@ -121,6 +154,16 @@ struct TiffFile {
     return tif != nullptr;
   }
   std::string Why(const char* fallback) const { return messages.first.empty() ? fallback : messages.first; }
+  // n bytes from offset, past libtiff, in one read where the stream allows.
+  bool ReadAt(uint64_t offset, void* into, size_t n) {
+    if (off_t(offset) != stream.position) {
+      if (fseeko(stream.file, off_t(offset), SEEK_SET) != 0) return false;
+      stream.position = off_t(offset);
+    }
+    const size_t got = std::fread(into, 1, n, stream.file);
+    stream.position += off_t(got);
+    return got == n;
+  }
 };
 
 // How the file's samples turn into the host's and back.
@@ -215,14 +258,18 @@ void ToHost(HostDocument* doc, const SampleRules& r) {
     }
   } else if (doc->depth == 16) {
     const std::vector<uint16_t> masks = RowMasks<uint16_t>(*doc, r);
-    std::vector<uint16_t> row(rowSamples);
+    std::vector<uint8_t> fileRow(rowBytes);
     for (int32_t y = 0; y < doc->height; y++) {
       uint8_t* at = s + size_t(y) * rowBytes;
-      const size_t first = size_t(y) * rowSamples;
-      std::memcpy(row.data(), at, rowBytes);
-      for (size_t i = 0; i < rowSamples; i++)
-        row[i] = HostSampleFromFile16Kept(uint16_t(row[i] ^ masks[i]), doc, first + i);
-      std::memcpy(at, row.data(), rowBytes);
+      // Turned and big-endian, the form the run-level mapping takes.
+      for (size_t i = 0; i < rowSamples; i++) {
+        uint16_t v;
+        std::memcpy(&v, at + 2 * i, 2);
+        v = uint16_t(v ^ masks[i]);
+        fileRow[2 * i] = uint8_t(v >> 8);
+        fileRow[2 * i + 1] = uint8_t(v);
+      }
+      HostSamplesFromFile16Kept(fileRow.data(), rowSamples, doc, size_t(y) * rowSamples, at);
     }
   } else {
     const std::vector<bool> inverted = FloatInverted(*doc, r);
@@ -256,10 +303,10 @@ class FileRows {
       }
       for (size_t i = 0; i < rowSamples_; i++) row[i] = uint8_t(from[i] ^ masks8_[i]);
     } else if (doc_.depth == 16) {
+      // Big-endian from the run-level mapping, then turned in the machine's order.
+      FileSamplesFromHost16Kept(from, rowSamples_, doc_, size_t(y) * rowSamples_, row);
       for (size_t i = 0; i < rowSamples_; i++) {
-        uint16_t v;
-        std::memcpy(&v, from + 2 * i, 2);
-        v = uint16_t(FileSampleFromHost16Kept(v, doc_, size_t(y) * rowSamples_ + i) ^ masks16_[i]);
+        const uint16_t v = uint16_t(((uint16_t(row[2 * i]) << 8) | row[2 * i + 1]) ^ masks16_[i]);
         std::memcpy(row + 2 * i, &v, 2);
       }
     } else {
@@ -382,8 +429,54 @@ uint32_t RowsPerStrip(TiffFile* t, const PixelLayout& l) {
   return rowsPerStrip == 0 || rowsPerStrip > l.height ? l.height : rowsPerStrip;
 }
 
+// Large pieces of the contiguous strips below: whole rows, and progress
+// reported after each.
+constexpr size_t kContiguousPiece = size_t(16) << 20;
+
+// Uncompressed interleaved strips that follow one another in the file, each
+// exactly as long as its rows, hold the document's bytes as they stand where
+// libtiff would neither reverse bits nor swap bytes: they are read straight
+// into the document in large pieces, without the stdio buffer's copy of
+// every byte. False, with nothing read, where they are not such strips.
+bool StripsAreTheDocumentsBytes(TiffFile* t, const PixelLayout& l, uint32_t rowsPerStrip, uint64_t* start) {
+  uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+  TIFFGetFieldDefaulted(t->tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(t->tif, TIFFTAG_FILLORDER, &fillOrder);
+  if (compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB || l.separate) return false;
+  if (l.sampleBytes > 1 && TIFFIsByteSwapped(t->tif)) return false;
+  const uint64_t rowBytes = uint64_t(l.width) * l.samples * l.sampleBytes;
+  const uint32_t count = TIFFNumberOfStrips(t->tif);
+  if (count != (l.height + rowsPerStrip - 1) / rowsPerStrip) return false;
+  int err = 0;
+  *start = TIFFGetStrileOffsetWithErr(t->tif, 0, &err);
+  uint64_t next = *start;
+  for (uint32_t i = 0; i < count && !err; i++) {
+    const uint64_t rows = std::min<uint64_t>(rowsPerStrip, l.height - uint64_t(i) * rowsPerStrip);
+    if (TIFFGetStrileOffsetWithErr(t->tif, i, &err) != next || err) return false;
+    if (TIFFGetStrileByteCountWithErr(t->tif, i, &err) != rows * rowBytes || err) return false;
+    next += rows * rowBytes;
+  }
+  return !err;
+}
+
+bool ReadContiguousStrips(TiffFile* t, const PixelLayout& l, uint64_t start, HostDocument* doc, std::string* error) {
+  const size_t rowBytes = HostRowBytes(doc);
+  const uint32_t pieceRows = uint32_t(std::max<size_t>(1, kContiguousPiece / rowBytes));
+  for (uint32_t y = 0; y < l.height; y += pieceRows) {
+    const uint32_t rows = std::min(pieceRows, l.height - y);
+    if (!t->ReadAt(start + uint64_t(y) * rowBytes, doc->samples.data() + size_t(y) * rowBytes, size_t(rows) * rowBytes)) {
+      *error = "the pixel data is damaged or cut short: a strip is short";
+      return false;
+    }
+    ReportImageRows(y + rows, l.height);
+  }
+  return true;
+}
+
 bool ReadStrips(TiffFile* t, const PixelLayout& l, HostDocument* doc, std::string* error) {
   const uint32_t rowsPerStrip = RowsPerStrip(t, l);
+  uint64_t start = 0;
+  if (StripsAreTheDocumentsBytes(t, l, rowsPerStrip, &start)) return ReadContiguousStrips(t, l, start, doc, error);
   const size_t rowBytes = size_t(l.width) * (l.separate ? 1 : l.samples) * l.sampleBytes;
   // Interleaved strips are decoded straight into the document's rows; a
   // strip of one plane goes through a buffer and is spread from there.
@@ -648,7 +741,7 @@ uint16_t ExtraSampleValue(HostExtraKind kind) {
 // Uncompressed strips go to the file as they are, the bytes libtiff's own
 // encoder would give, without its copy of every row: from the document where
 // its rows are the file's, else through one strip in the file's form.
-bool WriteRawStrips(TIFF* tif, const HostDocument& doc, const FileRows& fileRows) {
+bool WriteRawStrips(TIFF* tif, TiffStream* stream, const HostDocument& doc, const FileRows& fileRows) {
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   const uint32_t height = uint32_t(doc.height);
@@ -656,16 +749,24 @@ bool WriteRawStrips(TIFF* tif, const HostDocument& doc, const FileRows& fileRows
   const size_t rowBytes = HostRowBytes(&doc);
   const bool direct = fileRows.Unchanged();
   std::vector<uint8_t> strip(direct ? 0 : rowBytes * rowsPerStrip);
+  // The document's rows stay put while they are written.
+  if (direct) {
+    stream->steadyBegin = doc.samples.data();
+    stream->steadyEnd = doc.samples.data() + doc.samples.size();
+  }
+  uint32_t written = 0;
   for (uint32_t y = 0; y < height; y += rowsPerStrip) {
     const uint32_t rows = std::min(rowsPerStrip, height - y);
     uint8_t* data = direct ? const_cast<uint8_t*>(doc.samples.data()) + size_t(y) * rowBytes : strip.data();
     if (!direct)
       for (uint32_t r = 0; r < rows; r++) fileRows.Fill(int32_t(y + r), strip.data() + size_t(r) * rowBytes);
     const tmsize_t bytes = tmsize_t(size_t(rows) * rowBytes);
-    if (TIFFWriteRawStrip(tif, TIFFComputeStrip(tif, y, 0), data, bytes) != bytes) return false;
+    if (TIFFWriteRawStrip(tif, TIFFComputeStrip(tif, y, 0), data, bytes) != bytes) break;
     ReportImageRows(y + rows, height);
+    written = y + rows;
   }
-  return true;
+  stream->steadyBegin = stream->steadyEnd = nullptr;
+  return WriteHeld(stream) && written == height;
 }
 
 bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string* error) {
@@ -710,7 +811,7 @@ bool Write(FILE* f, const HostDocument& doc, const ImageWriteSpec&, std::string*
                     colour == kColourCMYK, photometric == PHOTOMETRIC_CIELAB, colour == kColourMultichannel};
   const FileRows fileRows(doc, rules);
   if (compression == COMPRESSION_NONE) {
-    if (!WriteRawStrips(t.tif, doc, fileRows)) {
+    if (!WriteRawStrips(t.tif, &t.stream, doc, fileRows)) {
       *error = "writing failed: " + t.Why("a row cannot be written");
       return false;
     }

@@ -327,3 +327,32 @@ TEST(PngFiles, SixteenBitSamplesTheFilterDoesNotChangeComeBackBitForBit) {
     }
   EXPECT_EQ(differing, 0u);
 }
+
+// RGB rows of an odd width start part-way through a byte of the kept bits:
+// every 16-bit value below the filtered first row comes back bit for bit.
+TEST(PngFiles, SixteenBitRgbRowsOfOddWidthComeBackBitForBit) {
+  testsupport::CliWorld world;
+  RawPng in;
+  in.width = 255;
+  in.height = 88;
+  in.colourType = PNG_COLOR_TYPE_RGB;
+  in.depth = 16;
+  size_t i = 0;
+  for (uint32_t y = 0; y < in.height; y++) {
+    std::vector<uint8_t> row;
+    for (uint32_t s = 0; s < in.width * 3; s++, i++) {
+      const uint16_t v = uint16_t((i * 251) & 0xFFFF);
+      row.insert(row.end(), {uint8_t(v >> 8), uint8_t(v)});
+    }
+    in.rows.push_back(row);
+  }
+  WriteRawPng(world.file("in.png"), in);
+  testsupport::ProgramResult r =
+      world.Run({"-q", "--levels", "100", "--rect", "0,0,1,255", world.file("in.png"), world.file("out.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  RawPng out = ReadRawPng(world.file("out.png"));
+  ASSERT_EQ(out.rows.size(), in.rows.size());
+  size_t differing = 0;
+  for (uint32_t y = 1; y < in.height; y++) differing += out.rows[y] != in.rows[y];
+  EXPECT_EQ(differing, 0u);
+}

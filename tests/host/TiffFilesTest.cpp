@@ -637,3 +637,44 @@ TEST(TiffFiles, SixteenBitSamplesTheFilterDoesNotChangeComeBackBitForBit) {
   }
   EXPECT_EQ(differing, 0u);
 }
+
+// Rows of an odd number of samples start part-way through a byte of the kept
+// bits, and min-is-white and CIELab turn every sample on the way in and out:
+// every 16-bit value below the filtered first row still comes back bit for bit.
+TEST(TiffFiles, SixteenBitTurnedSamplesInRowsOfOddLengthComeBackBitForBit) {
+  struct Case {
+    const char* name;
+    uint16_t photometric;
+    uint16_t samples;
+  };
+  const Case cases[] = {{"min-is-white grey", PHOTOMETRIC_MINISWHITE, 1}, {"CIELab", PHOTOMETRIC_CIELAB, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::CliWorld world;
+    RawTiff in;
+    in.width = 251;
+    in.height = 263 / c.samples + 2;
+    in.samples = c.samples;
+    in.bits = 16;
+    in.photometric = c.photometric;
+    in.rowsPerStrip = 7;
+    std::vector<uint16_t> samples(size_t(in.width) * in.height * in.samples);
+    // Every value, odd and even, once the rows below the first are counted.
+    for (size_t i = 0; i < samples.size(); i++) samples[i] = uint16_t((i * 251) & 0xFFFF);
+    in.data.resize(samples.size() * 2);
+    std::memcpy(in.data.data(), samples.data(), in.data.size());
+    WriteRawTiff(world.file("in.tif"), in);
+    const std::string rect = "0,0,1," + std::to_string(in.width);
+    testsupport::ProgramResult r =
+        world.Run({"-q", "--levels", "100", "--rect", rect, world.file("in.tif"), world.file("out.tif")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    RawTiff out = ReadRawTiff(world.file("out.tif"));
+    EXPECT_EQ(out.photometric, c.photometric);
+    ASSERT_EQ(out.data.size(), in.data.size());
+    std::vector<uint16_t> back(samples.size());
+    std::memcpy(back.data(), out.data.data(), out.data.size());
+    size_t differing = 0;
+    for (size_t i = size_t(in.width) * in.samples; i < samples.size(); i++) differing += back[i] != samples[i];
+    EXPECT_EQ(differing, 0u);
+  }
+}

@@ -1,6 +1,8 @@
 // Fresh anonymous mappings for large blocks (FreshBlocks.h).
 #include "toolbox/core/FreshBlocks.h"
 
+#include "toolbox/core/FreshBlocksFaultIn.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,7 +52,9 @@ void* TBNewFreshBlock(size_t bytes, size_t* mapped) {
 }
 
 void TBFreeFreshBlock(void* block, size_t mapped) {
-  if (block && mapped) munmap(block, mapped);
+  if (!block || !mapped) return;
+  tb::StopFaultingIn(block, mapped);
+  munmap(block, mapped);
 }
 
 }  // extern "C"

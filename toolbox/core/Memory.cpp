@@ -96,6 +96,8 @@ Handle AllocateHandle(Size byteCount, bool clear, bool temporary) {
     return nullptr;
   }
   *record = HandleRecord{static_cast<Ptr>(data), byteCount, Size(dataSize), mapped, temporary, false};
+  // Temporary memory is asked for to work in at once.
+  if (temporary && mapped) TBFaultInFreshBlock(data, mapped);
   if (temporary) gTempInUse += byteCount;
   ++gLiveBlocks;
   gMemError = noErr;

@@ -1,0 +1,419 @@
+// The 8-bit conversions for AVX-512 with VBMI, 64 pixels at a time in four
+// groups of 16: one byte permute spreads a group's pixels into 32-bit lanes
+// (sample s in byte s) and one a lane pair packs them back. The loads and
+// stores are whole vectors that never overlap a store of the block before
+// (this processor family forwards no store to a load that overlaps it only
+// in part, and masked stores are slow); the last, partial block goes through
+// a buffer on the stack, so no byte outside the pixels is read or written.
+// The arithmetic is the plain formulas' (ColorLabPlain.cpp,
+// ColorCMYKPlain.cpp), step by step in the same precision, except for the
+// single-precision shortcuts below; vector conversions and operations round
+// as the scalar ones do, and the folder is built without contraction.
+// Each function carries its own target attribute, so nothing in this file
+// that another file might share is built for AVX-512.
+#include "harness/color/ColorAVX512.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// GCC 12's own intrinsics start some results from an undefined vector and
+// then warn of it where they are inlined.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "harness/color/ColorPrivate.h"
+
+#define COLOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) inline
+
+namespace colorstore {
+namespace avx512 {
+
+bool Usable() {
+  static const bool usable = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+  }();
+  return usable;
+}
+
+namespace {
+
+
+// Byte i of a permute's result is byte index[i] of its sources. Group q of
+// a block of 3-byte pixels (bytes 48q..48q+47) is read from the block's
+// vector pair starting at byte kFrom3[q], and packed back into output vector
+// r from groups r and r + 1.
+constexpr int kFrom3[4] = {0, 0, 64, 128};
+constexpr std::array<uint8_t, 256> Spread3() {
+  std::array<uint8_t, 256> index{};
+  for (int q = 0; q < 4; q++)
+    for (int j = 0; j < 16; j++)
+      for (int s = 0; s < 3; s++) index[size_t(64 * q + 4 * j + s)] = uint8_t(48 * q + 3 * j + s - kFrom3[q]);
+  return index;
+}
+constexpr std::array<uint8_t, 192> Pack3() {
+  std::array<uint8_t, 192> index{};
+  for (int x = 0; x < 192; x++) {
+    const int group = x / 48, j = x % 48 / 3, s = x % 3;
+    index[size_t(x)] = uint8_t((group - x / 64) * 64 + 4 * j + s);
+  }
+  return index;
+}
+alignas(64) constexpr std::array<uint8_t, 256> kSpread3 = Spread3();
+alignas(64) constexpr std::array<uint8_t, 192> kPack3 = Pack3();
+constexpr __mmask64 kLowThreeBytes = 0x7777777777777777ULL;
+
+COLOR_AVX512 __m512i Index(const uint8_t* index) { return _mm512_load_si512(index); }
+
+COLOR_AVX512 void Spread3(const uint8_t* p, __m512i g[4]) {
+  const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64), v2 = _mm512_loadu_si512(p + 128);
+  g[0] = _mm512_maskz_permutexvar_epi8(kLowThreeBytes, Index(&kSpread3[0]), v0);
+  g[1] = _mm512_maskz_permutex2var_epi8(kLowThreeBytes, v0, Index(&kSpread3[64]), v1);
+  g[2] = _mm512_maskz_permutex2var_epi8(kLowThreeBytes, v1, Index(&kSpread3[128]), v2);
+  g[3] = _mm512_maskz_permutexvar_epi8(kLowThreeBytes, Index(&kSpread3[192]), v2);
+}
+COLOR_AVX512 void Pack3(const __m512i g[4], uint8_t* p) {
+  _mm512_storeu_si512(p, _mm512_permutex2var_epi8(g[0], Index(&kPack3[0]), g[1]));
+  _mm512_storeu_si512(p + 64, _mm512_permutex2var_epi8(g[1], Index(&kPack3[64]), g[2]));
+  _mm512_storeu_si512(p + 128, _mm512_permutex2var_epi8(g[2], Index(&kPack3[128]), g[3]));
+}
+COLOR_AVX512 void Spread4(const uint8_t* p, __m512i g[4]) {
+  for (int q = 0; q < 4; q++) g[q] = _mm512_loadu_si512(p + 64 * q);
+}
+COLOR_AVX512 void Pack4(const __m512i g[4], uint8_t* p) {
+  for (int q = 0; q < 4; q++) _mm512_storeu_si512(p + 64 * q, g[q]);
+}
+
+constexpr int32_t kBlock = 64;
+
+// A kernel's 16 converted pixels, and the lanes where its single-precision
+// shortcut may have rounded otherwise than the formula: those pixels are
+// converted again by the formula itself (Kernel::Exact).
+struct Lanes {
+  __m512i pixels;
+  __mmask16 unsure;
+};
+
+template <int outSize, typename Kernel>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) void Redo(const __m512i* in,
+                                                                                        const Lanes* lanes,
+                                                                                        uint8_t* out) {
+  alignas(64) uint32_t pixels[16];
+  for (int q = 0; q < 4; q++) {
+    _mm512_store_si512(pixels, in[q]);
+    for (unsigned unsure = lanes[q].unsure; unsure != 0; unsure &= unsure - 1) {
+      const int lane = __builtin_ctz(unsure);
+      uint8_t pixel[4];
+      std::memcpy(pixel, &pixels[lane], 4);  // sample s in byte s
+      Kernel::Exact(pixel);
+      std::memcpy(out + outSize * (16 * q + lane), pixel, outSize);
+    }
+  }
+}
+
+// One block of 64 pixels of inSize bytes into outSize bytes, read whole
+// before anything is written.
+template <int inSize, int outSize, typename Kernel>
+COLOR_AVX512 void Block(const uint8_t* in, uint8_t* out, const Kernel& kernel) {
+  __m512i g[4];
+  if (inSize == 3)
+    Spread3(in, g);
+  else
+    Spread4(in, g);
+  const Lanes l[4] = {kernel(g[0]), kernel(g[1]), kernel(g[2]), kernel(g[3])};
+  const __m512i r[4] = {l[0].pixels, l[1].pixels, l[2].pixels, l[3].pixels};
+  if (outSize == 3)
+    Pack3(r, out);
+  else
+    Pack4(r, out);
+  if ((l[0].unsure | l[1].unsure | l[2].unsure | l[3].unsure) != 0) Redo<outSize, Kernel>(g, l, out);
+}
+
+// The last n < 64 pixels, through a buffer.
+template <int inSize, int outSize, typename Kernel>
+COLOR_AVX512 void Tail(const uint8_t* in, uint8_t* out, int32_t n, const Kernel& kernel) {
+  alignas(64) uint8_t buffer[4 * kBlock] = {};
+  std::memcpy(buffer, in, size_t(n) * inSize);
+  Block<inSize, outSize>(buffer, buffer, kernel);
+  std::memcpy(out, buffer, size_t(n) * outSize);
+}
+
+// Forwards where the pixels shrink or keep their size: block [f, f + 64) is
+// read from inSize × f on and written from outSize × f on, never past the
+// block's own input, so nothing a later block still has to read is
+// overwritten. Backwards where they grow, from the partial block at the end:
+// every block before the one in hand ends below its input.
+template <int inSize, int outSize, typename Kernel>
+COLOR_AVX512 void Blocks(uint8_t* samples, int32_t count, const Kernel& kernel) {
+  const int32_t whole = count - count % kBlock;
+  if (outSize <= inSize) {
+    for (int32_t f = 0; f < whole; f += kBlock)
+      Block<inSize, outSize>(samples + inSize * ptrdiff_t(f), samples + outSize * ptrdiff_t(f), kernel);
+    if (whole < count)
+      Tail<inSize, outSize>(samples + inSize * ptrdiff_t(whole), samples + outSize * ptrdiff_t(whole), count - whole,
+                            kernel);
+  } else {
+    if (whole < count)
+      Tail<inSize, outSize>(samples + inSize * ptrdiff_t(whole), samples + outSize * ptrdiff_t(whole), count - whole,
+                            kernel);
+    for (int32_t f = whole - kBlock; f >= 0; f -= kBlock)
+      Block<inSize, outSize>(samples + inSize * ptrdiff_t(f), samples + outSize * ptrdiff_t(f), kernel);
+  }
+}
+
+COLOR_AVX512 __m512i Sample(__m512i pixels, int s) {
+  return _mm512_and_si512(_mm512_srli_epi32(pixels, unsigned(8 * s)), _mm512_set1_epi32(0xFF));
+}
+// Lanes 0..7 and 8..15 widened to double, and two halves back to single.
+COLOR_AVX512 __m512d Low(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps256(v)); }
+COLOR_AVX512 __m512d High(__m512 v) {
+  return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+COLOR_AVX512 __m512d Low(__m512i v) { return _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)); }
+COLOR_AVX512 __m512d High(__m512i v) { return _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1)); }
+COLOR_AVX512 __m512 Single(__m512d low, __m512d high) {
+  const __m256d l = _mm256_castps_pd(_mm512_cvtpd_ps(low)), h = _mm256_castps_pd(_mm512_cvtpd_ps(high));
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(l), h, 1));
+}
+COLOR_AVX512 __m512d Set(double v) { return _mm512_set1_pd(v); }
+COLOR_AVX512 __m512 Set(float v) { return _mm512_set1_ps(v); }
+
+// This processor family's gathers cost more than a chain of permutes, so
+// tables are read through permutes of their vectors held whole.
+// A 256-entry float table: 32 entries a permute, then a choice by the
+// index's upper three bits.
+COLOR_AVX512 __m512 Pair(const float* table, __m512i index) {
+  return _mm512_permutex2var_ps(_mm512_loadu_ps(table), index, _mm512_loadu_ps(table + 16));
+}
+COLOR_AVX512 __m512 Lookup256(const float* table, __m512i index) {
+  const __mmask16 b5 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(32));
+  const __mmask16 b6 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(64));
+  const __mmask16 b7 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(128));
+  const __m512 r0 = _mm512_mask_blend_ps(b5, Pair(table, index), Pair(table + 32, index));
+  const __m512 r1 = _mm512_mask_blend_ps(b5, Pair(table + 64, index), Pair(table + 96, index));
+  const __m512 r2 = _mm512_mask_blend_ps(b5, Pair(table + 128, index), Pair(table + 160, index));
+  const __m512 r3 = _mm512_mask_blend_ps(b5, Pair(table + 192, index), Pair(table + 224, index));
+  return _mm512_mask_blend_ps(b7, _mm512_mask_blend_ps(b6, r0, r1), _mm512_mask_blend_ps(b6, r2, r3));
+}
+
+// A 768-entry byte table: 128 entries a permute, then a choice by the
+// index's bits from 7 up.
+COLOR_AVX512 __m512i Part(const uint8_t* table, __m512i index) {
+  return _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
+}
+COLOR_AVX512 __m512i Lookup768(const uint8_t* table, __m512i index) {
+  const __m512i part = _mm512_srli_epi32(index, 7);
+  __m512i r = Part(table, index);
+  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(1)), Part(table + 128, index));
+  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(2)), Part(table + 256, index));
+  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(3)), Part(table + 384, index));
+  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(4)), Part(table + 512, index));
+  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(5)), Part(table + 640, index));
+  return _mm512_and_si512(r, _mm512_set1_epi32(0xFF));
+}
+
+// The single-precision shortcuts. The formula's sample is trunc(float(v))
+// of its value v, clamped to 0..255, so it changes only where v crosses a
+// whole number from 1 to 255, and a value v' computed with other roundings
+// gives the same sample wherever it lies farther from those than |v' - v|
+// plus float's half step (below 2^-15 under 512) can be. Each kernel bounds
+// that difference by adding up how far each of its steps can move the value
+// (a rounding moves a value below 512 by at most 2^-15, a single-precision
+// constant by a 2^-24th of the value), takes a margin a few times that
+// bound, and has the formula convert again the lanes within the margin of
+// one of those steps: a fraction of a percent of the benchmark's pixels (a
+// picture whose values sit on a step costs more time, never a sample).
+
+// Lanes of whole values, truncated (every value here lies far inside the
+// 32-bit range), then clamped to 0..255 by the saturating packs: the
+// formula's Clamp8. The packs leave sample s of pixel 4l + i at byte
+// 16l + 4s + i; one permute puts it back at byte 4(4l + i) + s.
+constexpr std::array<uint8_t, 64> Unpack() {
+  std::array<uint8_t, 64> index{};
+  for (int p = 0; p < 16; p++)
+    for (int s = 0; s < 4; s++) index[size_t(4 * p + s)] = uint8_t(16 * (p / 4) + 4 * s + p % 4);
+  return index;
+}
+alignas(64) constexpr std::array<uint8_t, 64> kUnpack = Unpack();
+
+COLOR_AVX512 __m512i Trunc(__m512 v) { return _mm512_cvttps_epi32(v); }
+COLOR_AVX512 __m512i PackSamples(__m512i s0, __m512i s1, __m512i s2, __m512i s3) {
+  const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(s0, s1), _mm512_packs_epi32(s2, s3));
+  return _mm512_permutexvar_epi8(Index(kUnpack.data()), bytes);
+}
+
+// A shortcut's value v' as samples, and the lanes where v' - margin and
+// v' + margin give different ones: the sample is monotone in the value, so
+// elsewhere the formula's value, within the margin of v', gives the same.
+COLOR_AVX512 Lanes Unsure(__m512 a, __m512 b, __m512 c, float margin) {
+  const __m512 m = Set(margin);
+  const __m512i low = PackSamples(Trunc(_mm512_sub_ps(a, m)), Trunc(_mm512_sub_ps(b, m)),
+                                  Trunc(_mm512_sub_ps(c, m)), _mm512_setzero_si512());
+  const __m512i high = PackSamples(Trunc(_mm512_add_ps(a, m)), Trunc(_mm512_add_ps(b, m)),
+                                   Trunc(_mm512_add_ps(c, m)), _mm512_setzero_si512());
+  return {low, _mm512_cmpneq_epi32_mask(low, high)};
+}
+
+// Lab to RGB, with the formula's double-precision sums in single precision:
+// B by 2^-16, B/3 + 1/2 by 2^-16, the two sums by 2^-15 each, under 2^-13
+// in all.
+constexpr float kLabMargin = 1.0f / 4096;
+COLOR_AVX512 Lanes LabToRGBPixels(__m512i pixels, const float* lightness) {
+  const __m512 Y = Lookup256(lightness, Sample(pixels, 0));
+  const __m512 a = _mm512_cvtepi32_ps(_mm512_sub_epi32(Sample(pixels, 1), _mm512_set1_epi32(int(kCentre8))));
+  const __m512 b = _mm512_cvtepi32_ps(_mm512_sub_epi32(Sample(pixels, 2), _mm512_set1_epi32(int(kCentre8))));
+  const __m512 halfA = _mm512_mul_ps(a, Set(float(kAScale * 0.5)));  // exact
+  const __m512 B = _mm512_mul_ps(b, Set(float(kBScale)));
+  const __m512 thirdB = _mm512_add_ps(_mm512_mul_ps(B, Set(float(kThird))), Set(float(kRound)));
+  const __m512 twoThirdsB = _mm512_add_ps(_mm512_mul_ps(B, Set(float(-kTwoThirds))), Set(float(kRound)));
+  const __m512 R = _mm512_add_ps(_mm512_add_ps(halfA, Y), thirdB);
+  const __m512 G = _mm512_add_ps(_mm512_sub_ps(Y, halfA), thirdB);
+  const __m512 Bl = _mm512_add_ps(Y, twoThirdsB);
+  return Unsure(R, G, Bl, kLabMargin);
+}
+
+COLOR_AVX512 Lanes RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
+  const __m512i R = Sample(pixels, 0), G = Sample(pixels, 1), B = Sample(pixels, 2);
+  const __m512i L = Lookup768(lightness, _mm512_add_epi32(_mm512_add_epi32(R, G), B));
+  // R - G is exact in single precision, and (R + G) / 2 - B in double.
+  const __m512i difference = _mm512_sub_epi32(R, G);
+  const __m512i spread = _mm512_sub_epi32(_mm512_add_epi32(R, G), _mm512_add_epi32(B, B));
+  __m512d out[2][2];
+  for (int h = 0; h < 2; h++) {
+    const __m512d d = h ? High(difference) : Low(difference);
+    const __m512d s = _mm512_mul_pd(h ? High(spread) : Low(spread), Set(0.5));
+    out[0][h] = _mm512_add_pd(_mm512_mul_pd(d, Set(kAFactor)), Set(kCentre8));
+    out[1][h] = _mm512_add_pd(_mm512_mul_pd(s, Set(kBFactor)), Set(kCentre8));
+  }
+  return {PackSamples(L, Trunc(Single(out[0][0], out[0][1])), Trunc(Single(out[1][0], out[1][1])),
+                      _mm512_setzero_si512()),
+          0};
+}
+
+// CMYK to RGB wholly in single precision, the steps the formula takes in
+// double included: t = ink × w + k by under 10^-6, so the ink over black
+// (t × 255) and 255 less it by 2.6 × 10^-4, the gains and the mean by under
+// 4 × 10^-4, the mix by under 4.5 × 10^-4.
+constexpr float kCMYKMargin = 1.0f / 1024;
+COLOR_AVX512 __m512 Ink(__m512i pixels, int s) {
+  return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), Sample(pixels, s))),
+                       Set(float(cmyk::kInv255)));
+}
+// 255 less the ink over black: 255 - min(t × 255, 255) with t = ink × w + k
+// (t × 255 passes 255 where t passes 1).
+COLOR_AVX512 __m512 LightOverBlack(__m512 ink, __m512 w, __m512 k) {
+  const __m512 t = _mm512_add_ps(_mm512_mul_ps(ink, w), k);
+  return _mm512_sub_ps(Set(255.0f), _mm512_min_ps(_mm512_mul_ps(t, Set(255.0f)), Set(255.0f)));
+}
+COLOR_AVX512 __m512 Mix(__m512 x, double keep, __m512 mean, double pull) {
+  return _mm512_add_ps(_mm512_mul_ps(x, Set(float(keep))), _mm512_mul_ps(mean, Set(float(pull))));
+}
+
+COLOR_AVX512 Lanes CMYKToRGBPixels(__m512i pixels) {
+  using namespace finish8;
+  const __m512 k = _mm512_add_ps(Ink(pixels, 3), Set(float(cmyk::kBlackOffset8)));
+  const __m512 w = _mm512_sub_ps(Set(1.0f), k);
+  const __m512 r0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 0), w, k), Set(float(kRedGain)));
+  const __m512 g0 = LightOverBlack(Ink(pixels, 1), w, k);
+  const __m512 b0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 2), w, k), Set(float(kBlueGain)));
+  const __m512 mean = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(g0, r0), b0), Set(kMeanThird));
+  const __m512 r = Mix(r0, kRedKeep, mean, kRedPull), g = Mix(g0, kGreenKeep, mean, kGreenPull);
+  const __m512 b = Mix(b0, kBlueKeep, mean, kBluePull);
+  return Unsure(r, g, b, kCMYKMargin);
+}
+
+COLOR_AVX512 __m512 InkOf(__m512i pixels, int s) {
+  return _mm512_mul_ps(_mm512_sub_ps(Set(255.0f), _mm512_cvtepi32_ps(Sample(pixels, s))), Set(cmyk::kInv255f));
+}
+
+// An ink with black k taken out, on 0..255: (1 - (ink - k) / (1 - k)) × 255.
+COLOR_AVX512 __m512 InkLeft(__m512 ink, __m512 k, __m512 inv) {
+  return _mm512_mul_ps(_mm512_sub_ps(Set(1.0f), _mm512_mul_ps(_mm512_sub_ps(ink, k), inv)), Set(255.0f));
+}
+
+// RGB to CMYK as the formula, but for the last step of cyan, which it takes
+// in double: by 2^-16 and a 2^-24th of 255, under 2^-15 in all.
+constexpr float kCyanMargin = 1.0f / 8192;
+COLOR_AVX512 Lanes RGBToCMYKPixels(__m512i pixels) {
+  using namespace cmyk;
+  const __m512 c = InkOf(pixels, 0), m = InkOf(pixels, 1), y = InkOf(pixels, 2);
+  const __m512 least = _mm512_min_ps(_mm512_min_ps(c, m), y);
+  const __m512 k = Single(_mm512_add_pd(_mm512_mul_pd(Low(least), Set(kBlackShare)), Set(kBlackOffset8)),
+                          _mm512_add_pd(_mm512_mul_pd(High(least), Set(kBlackShare)), Set(kBlackOffset8)));
+  const __m512 w = _mm512_sub_ps(Set(1.0f), k);
+  const __m512 inv = _mm512_div_ps(Set(1.0f), w);
+  const __m512 C = _mm512_mul_ps(InkLeft(c, k, inv), Set(float(kCyanKeep)));
+  const __m512i M = Trunc(InkLeft(m, k, inv)), Y = Trunc(InkLeft(y, k, inv));
+  const __m512i K = Trunc(_mm512_mul_ps(w, Set(255.0f)));
+  const __m512 margin = Set(kCyanMargin);
+  const __m512i low = PackSamples(Trunc(_mm512_sub_ps(C, margin)), M, Y, K);
+  const __m512i high = PackSamples(Trunc(_mm512_add_ps(C, margin)), M, Y, K);
+  return {low, _mm512_cmpneq_epi32_mask(low, high)};
+}
+
+// The kernels with their tables, as Blocks takes them, and the formula
+// for a pixel they are unsure of.
+struct LabToRGBKernel {
+  const float* lightness;
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return LabToRGBPixels(pixels, lightness); }
+  static void Exact(uint8_t* pixel) { portable::LabToRGB8(pixel, 1); }  // its curve from the table
+};
+struct RGBToLabKernel {
+  const uint8_t* lightness;
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return RGBToLabPixels(pixels, lightness); }
+  static void Exact(uint8_t* pixel) { _ConvertRGB24toLAB8Plain(pixel, 1); }
+};
+struct CMYKToRGBKernel {
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return CMYKToRGBPixels(pixels); }
+  static void Exact(uint8_t* pixel) { _ConvertCMYK8toRGB24Plain(pixel, 1); }
+};
+struct RGBToCMYKKernel {
+  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return RGBToCMYKPixels(pixels); }
+  static void Exact(uint8_t* pixel) { _ConvertRGB24toCMYK8Plain(pixel, 1); }
+};
+
+}  // namespace
+
+#define COLOR_AVX512_ENTRY __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const float* lightnessOfL) {
+  Blocks<3, 3>(samples, count, LabToRGBKernel{lightnessOfL});
+}
+COLOR_AVX512_ENTRY void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum) {
+  Blocks<3, 3>(samples, count, RGBToLabKernel{lightnessOfSum});
+}
+COLOR_AVX512_ENTRY void CMYKToRGB8(uint8_t* samples, int32_t count) {
+  Blocks<4, 3>(samples, count, CMYKToRGBKernel{});
+}
+COLOR_AVX512_ENTRY void RGBToCMYK8(uint8_t* samples, int32_t count) {
+  Blocks<3, 4>(samples, count, RGBToCMYKKernel{});
+}
+
+}  // namespace avx512
+}  // namespace colorstore
+
+#else
+
+namespace colorstore {
+namespace avx512 {
+
+bool Usable() { return false; }
+void LabToRGB8(uint8_t*, int32_t, const float*) {}
+void RGBToLab8(uint8_t*, int32_t, const uint8_t*) {}
+void CMYKToRGB8(uint8_t*, int32_t) {}
+void RGBToCMYK8(uint8_t*, int32_t) {}
+
+}  // namespace avx512
+}  // namespace colorstore
+
+#endif
