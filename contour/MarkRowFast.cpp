@@ -40,16 +40,36 @@ KERNEL_INLINE Sample CrossMask(Sample lo, Sample hi, Sample l1, Sample l2, Sampl
   return Sample(-Sample(on));
 }
 
+// One pixel c >= 1: white, or black on a contour.
+template <typename Sample>
+KERNEL_INLINE Sample MarkPixel(const Sample* __restrict up, const Sample* __restrict cur, int32_t c, Sample l1,
+                               Sample l2, Sample l3, Sample l4, Sample white) {
+  Sample lo = std::min(std::min(cur[c], cur[c - 1]), std::min(up[c], up[c - 1]));
+  Sample hi = std::max(std::max(cur[c], cur[c - 1]), std::max(up[c], up[c - 1]));
+  return Sample(white & ~CrossMask(lo, hi, l1, l2, l3, l4));
+}
+
+// Pixels are judged a span of a fixed count at a time, which the vectoriser
+// turns into whole vectors with no scalar remainder; a row that does not end
+// on a span's boundary ends with one span laid over the one before it, so
+// some pixels are judged twice, to the same value.
+constexpr int32_t kSpan = 64;
+
 // out[c] for c >= 1: white, or black on a contour. Column 0 is left to the
 // caller.
 template <typename Sample>
 KERNEL_INLINE void MarkPixels(const Sample* __restrict up, const Sample* __restrict cur, int32_t cols,
                               const Sample l[4], Sample white, Sample* __restrict pixel) {
   const Sample l1 = l[0], l2 = l[1], l3 = l[2], l4 = l[3];
-  for (int32_t c = 1; c < cols; c++) {
-    Sample lo = std::min(std::min(cur[c], cur[c - 1]), std::min(up[c], up[c - 1]));
-    Sample hi = std::max(std::max(cur[c], cur[c - 1]), std::max(up[c], up[c - 1]));
-    pixel[c] = Sample(white & ~CrossMask(lo, hi, l1, l2, l3, l4));
+  if (cols - 1 < kSpan) {
+    for (int32_t c = 1; c < cols; c++) pixel[c] = MarkPixel(up, cur, c, l1, l2, l3, l4, white);
+    return;
+  }
+  int32_t first = 1;
+  for (;; first += kSpan) {
+    if (first + kSpan > cols) first = cols - kSpan;
+    for (int32_t i = 0; i < kSpan; i++) pixel[first + i] = MarkPixel(up, cur, first + i, l1, l2, l3, l4, white);
+    if (first + kSpan == cols) break;
   }
 }
 

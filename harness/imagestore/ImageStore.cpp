@@ -45,6 +45,17 @@ OSErr WriteHeader(const NamedImage* image) {
   return FSWrite(image->refNum, &count, header);
 }
 
+// Rows are read in order (the marking, the write-back, the dialog's passes):
+// while the caller works on the row it has just got, the same bytes of the
+// next row are already on their way from memory, which the processor's own
+// prefetching does not do across the caller's work.
+void ReadAhead(const NamedImage* image, int32_t nextRow, long position, long n) {
+  if (nextRow >= image->height) return;
+  constexpr long kCacheLine = 64;
+  const Ptr next = image->data + position;
+  for (long i = 0; i < n; i += kCacheLine) __builtin_prefetch(next + i, 0, 3);
+}
+
 // One row transfer with PutLine's addressing; the result is the File
 // Manager's, noErr for memory and for anything outside the image.
 OSErr TransferRow(NamedImage* image, int32_t offset, int32_t row, int32_t count, void* buffer, bool toImage) {
@@ -56,8 +67,10 @@ OSErr TransferRow(NamedImage* image, int32_t offset, int32_t row, int32_t count,
   if (image->dataHandle) {
     if (toImage)
       BlockMoveData(buffer, image->data + position, n);
-    else
+    else {
       BlockMoveData(image->data + position, buffer, n);
+      ReadAhead(image, row + 1, position + rowBytes, n);
+    }
     return noErr;
   }
   if (image->refNum <= 0) return noErr;  // a refused image has nowhere to keep rows

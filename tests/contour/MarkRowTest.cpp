@@ -1,6 +1,6 @@
 // The fast row kernels against the plain per-pixel rule on random rows: both
 // sample sizes, several plane counts, widths around the kernel's block size,
-// and levels inside, at the edges of and far outside the scale.
+// and levels inside, at the edges of and far outside the scale, equal levels.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,7 +12,9 @@
 
 namespace {
 
-const int32_t kWidths[] = {1, 2, 3, 17, 511, 512, 513, 1022, 1023, 1024, 1025, 3001};
+// Around the kernel's span of 64 pixels too: a row that ends part-way through
+// a span, and one of a single span plus its column 0.
+const int32_t kWidths[] = {1, 2, 3, 17, 63, 64, 65, 66, 127, 129, 511, 512, 513, 1022, 1023, 1024, 1025, 3001};
 const int32_t kPlaneCounts[] = {1, 3, 2, 4};
 // Written past the row's end to see that the kernel stays within the row.
 const int kGuardSamples = 8;

@@ -4,6 +4,7 @@
 // and an exposed window is shown again from its pixels. On a high-density
 // screen every toolbox pixel is shown as a square of whole screen pixels.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +21,75 @@
 
 namespace {
 
+// SDL2 is opened when a window display is first asked for, not linked: it
+// brings the window systems' and the sound libraries with it, whose mapping
+// costs every run several milliseconds, also the many that never open a
+// window.
+#define TB_SDL_CALLS(X) \
+  X(SDL_CaptureMouse) \
+  X(SDL_CreateRGBSurfaceWithFormatFrom) \
+  X(SDL_CreateWindow) \
+  X(SDL_DestroyWindow) \
+  X(SDL_FreeSurface) \
+  X(SDL_GetCurrentVideoDriver) \
+  X(SDL_GetDisplayBounds) \
+  X(SDL_GetDisplayDPI) \
+  X(SDL_GetError) \
+  X(SDL_GetModState) \
+  X(SDL_GetWindowID) \
+  X(SDL_GetWindowSurface) \
+  X(SDL_InitSubSystem) \
+  X(SDL_PollEvent) \
+  X(SDL_PumpEvents) \
+  X(SDL_Quit) \
+  X(SDL_QuitSubSystem) \
+  X(SDL_RaiseWindow) \
+  X(SDL_SetHint) \
+  X(SDL_SetSurfaceBlendMode) \
+  X(SDL_SetWindowPosition) \
+  X(SDL_SetWindowTitle) \
+  X(SDL_StartTextInput) \
+  X(SDL_StopTextInput) \
+  X(SDL_UpdateWindowSurface) \
+  X(SDL_UpperBlit) \
+  X(SDL_WaitEventTimeout) \
+  X(SDL_WasInit)
+
+struct SdlCalls {
+#define TB_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  TB_SDL_CALLS(TB_SDL_POINTER)
+#undef TB_SDL_POINTER
+};
+
+SdlCalls gSdl;
+
+// Opens SDL2 once per process; the calls stay usable from then on.
+bool LoadSdl(std::string* whyNot) {
+  static void* library = nullptr;
+  if (library) return true;
+  void* opened = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!opened) {
+    const char* reason = dlerror();
+    *whyNot = std::string("no display: SDL2 cannot be loaded: ") + (reason ? reason : "unknown reason");
+    return false;
+  }
+  SdlCalls calls;
+  bool complete = true;
+#define TB_SDL_RESOLVE(name)                                                 \
+  calls.name = reinterpret_cast<decltype(&::name)>(dlsym(opened, #name)); \
+  complete = complete && calls.name != nullptr;
+  TB_SDL_CALLS(TB_SDL_RESOLVE)
+#undef TB_SDL_RESOLVE
+  if (!complete) {
+    *whyNot = "no display: the SDL2 library lacks calls the display needs";
+    dlclose(opened);
+    return false;
+  }
+  gSdl = calls;
+  library = opened;
+  return true;
+}
+
 // While the button is held, each look at it waits this long for the mouse.
 constexpr int kTrackWaitMs = 10;
 
@@ -30,7 +100,7 @@ bool IsInvisibleDriver(const char* name) {
 }
 
 EventModifiers Modifiers() {
-  SDL_Keymod m = SDL_GetModState();
+  SDL_Keymod m = gSdl.SDL_GetModState();
   EventModifiers out = 0;
   if (m & KMOD_SHIFT) out |= shiftKey;
   if (m & (KMOD_CTRL | KMOD_GUI)) out |= cmdKey;  // Control or the logo key stand for Command
@@ -70,7 +140,7 @@ int ScaleFor(int displayIndex) {
     if (n >= 1 && n <= kLargestScale) return n;
   }
   float dpi = 0;
-  if (SDL_GetDisplayDPI(displayIndex, &dpi, nullptr, nullptr) != 0 || dpi <= 0) return 1;
+  if (gSdl.SDL_GetDisplayDPI(displayIndex, &dpi, nullptr, nullptr) != 0 || dpi <= 0) return 1;
   return std::clamp(int(dpi / kBaseDotsPerInch + 0.05f), 1, kLargestScale);
 }
 
@@ -78,8 +148,8 @@ class SdlDisplay : public tb::Display {
  public:
   explicit SdlDisplay(int scale) : scale_(scale) {}
   ~SdlDisplay() override {
-    for (auto& entry : shown_) SDL_DestroyWindow(entry.second.window);
-    SDL_StopTextInput();
+    for (auto& entry : shown_) gSdl.SDL_DestroyWindow(entry.second.window);
+    gSdl.SDL_StopTextInput();
     QuitVideo();
   }
 
@@ -94,17 +164,17 @@ class SdlDisplay : public tb::Display {
       case tb::WindowChange::kMoved:
         if (Shown* s = Find(window)) {
           Rect r = tb::StructureRect(window);
-          SDL_SetWindowPosition(s->window, r.left * scale_, r.top * scale_);
+          gSdl.SDL_SetWindowPosition(s->window, r.left * scale_, r.top * scale_);
         }
         break;
       case tb::WindowChange::kResized:
         Forget(window);
         break;
       case tb::WindowChange::kRetitled:
-        if (Shown* s = Find(window)) SDL_SetWindowTitle(s->window, TitleOf(window).c_str());
+        if (Shown* s = Find(window)) gSdl.SDL_SetWindowTitle(s->window, TitleOf(window).c_str());
         break;
       case tb::WindowChange::kReordered:
-        if (Shown* s = Find(window)) SDL_RaiseWindow(s->window);
+        if (Shown* s = Find(window)) gSdl.SDL_RaiseWindow(s->window);
         break;
       case tb::WindowChange::kCreated:
       case tb::WindowChange::kShown:
@@ -127,18 +197,18 @@ class SdlDisplay : public tb::Display {
   void Pump(int waitMs) override {
     Present();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, std::max(waitMs, 1))) Handle(e);
+    if (gSdl.SDL_WaitEventTimeout(&e, std::max(waitMs, 1))) Handle(e);
     Drain();
   }
 
   void TrackStep() override {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, kTrackWaitMs)) Handle(e);
+    if (gSdl.SDL_WaitEventTimeout(&e, kTrackWaitMs)) Handle(e);
     Drain();
   }
 
   void Poll() override {
-    SDL_PumpEvents();
+    gSdl.SDL_PumpEvents();
     Drain();
   }
 
@@ -174,14 +244,14 @@ class SdlDisplay : public tb::Display {
 
   WindowRef Owner(Uint32 sdlWindowID) {
     for (auto& entry : shown_)
-      if (SDL_GetWindowID(entry.second.window) == sdlWindowID) return entry.first;
+      if (gSdl.SDL_GetWindowID(entry.second.window) == sdlWindowID) return entry.first;
     return nullptr;
   }
 
   void Forget(WindowRef window) {
     auto it = shown_.find(window);
     if (it == shown_.end()) return;
-    SDL_DestroyWindow(it->second.window);
+    gSdl.SDL_DestroyWindow(it->second.window);
     shown_.erase(it);
   }
 
@@ -189,7 +259,7 @@ class SdlDisplay : public tb::Display {
     Shown* s = Find(window);
     Rect r = tb::StructureRect(window);
     if (!s) {
-      SDL_Window* w = SDL_CreateWindow(TitleOf(window).c_str(), r.left * scale_, r.top * scale_,
+      SDL_Window* w = gSdl.SDL_CreateWindow(TitleOf(window).c_str(), r.left * scale_, r.top * scale_,
                                        (r.right - r.left) * scale_, (r.bottom - r.top) * scale_, SDL_WINDOW_SHOWN);
       if (!w) return;
       s = &shown_.emplace(window, Shown{w, {}, {}}).first->second;
@@ -202,15 +272,15 @@ class SdlDisplay : public tb::Display {
       width *= scale_;
       height *= scale_;
     }
-    SDL_Surface* target = SDL_GetWindowSurface(s->window);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels.data(), width, height, 32,
+    SDL_Surface* target = gSdl.SDL_GetWindowSurface(s->window);
+    SDL_Surface* source = gSdl.SDL_CreateRGBSurfaceWithFormatFrom(s->pixels.data(), width, height, 32,
                                                              width * tb::kBytesPerPixel, SDL_PIXELFORMAT_ARGB32);
     if (target && source) {
-      SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-      SDL_BlitSurface(source, nullptr, target, nullptr);
-      SDL_UpdateWindowSurface(s->window);
+      gSdl.SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+      gSdl.SDL_UpperBlit(source, nullptr, target, nullptr);
+      gSdl.SDL_UpdateWindowSurface(s->window);
     }
-    if (source) SDL_FreeSurface(source);
+    if (source) gSdl.SDL_FreeSurface(source);
   }
 
   // Each pixel as a square of scale_ x scale_.
@@ -237,7 +307,7 @@ class SdlDisplay : public tb::Display {
 
   void Drain() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Handle(e);
+    while (gSdl.SDL_PollEvent(&e)) Handle(e);
   }
 
   void Handle(const SDL_Event& e) {
@@ -249,14 +319,14 @@ class SdlDisplay : public tb::Display {
         if (e.button.button != SDL_BUTTON_LEFT) break;
         MouseAt(e.button.windowID, e.button.x, e.button.y);
         tb::SetButton(true);
-        SDL_CaptureMouse(SDL_TRUE);
+        gSdl.SDL_CaptureMouse(SDL_TRUE);
         tb::PostInput(mouseDown, 0, Modifiers());
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) break;
         MouseAt(e.button.windowID, e.button.x, e.button.y);
         tb::SetButton(false);
-        SDL_CaptureMouse(SDL_FALSE);
+        gSdl.SDL_CaptureMouse(SDL_FALSE);
         tb::PostInput(mouseUp, 0, Modifiers());
         break;
       case SDL_KEYDOWN:
@@ -336,8 +406,8 @@ class SdlDisplay : public tb::Display {
 // Video is counted per display; SDL itself goes only when nothing of it is
 // left, so a new display made before the old one goes keeps it.
 void QuitVideo() {
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  gSdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (gSdl.SDL_WasInit(SDL_INIT_EVERYTHING) == 0) gSdl.SDL_Quit();
 }
 
 }  // namespace
@@ -352,23 +422,28 @@ Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
     tb::CopyReason("no display: neither DISPLAY nor WAYLAND_DISPLAY is set", whyNot, whyNotSize);
     return false;
   }
+  std::string loadFailure;
+  if (!LoadSdl(&loadFailure)) {
+    tb::CopyReason(loadFailure, whyNot, whyNotSize);
+    return false;
+  }
   // The host handles Ctrl-C itself, and a click on a window that is not yet
   // the focus is still a click.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  gSdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  gSdl.SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Wayland's client library finds its socket through $XDG_RUNTIME_DIR (or
   // an absolute WAYLAND_DISPLAY); without it, it only prints a complaint of
   // its own, so only X11 is tried.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!std::getenv("SDL_VIDEODRIVER") && (!runtime || runtime[0] != '/') && !(wayland && wayland[0] == '/'))
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    tb::CopyReason(std::string("no display: ") + SDL_GetError(), whyNot, whyNotSize);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    gSdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (gSdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    tb::CopyReason(std::string("no display: ") + gSdl.SDL_GetError(), whyNot, whyNotSize);
+    if (gSdl.SDL_WasInit(SDL_INIT_EVERYTHING) == 0) gSdl.SDL_Quit();
     return false;
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = gSdl.SDL_GetCurrentVideoDriver();
   if (IsInvisibleDriver(driver)) {
     tb::CopyReason(std::string("no display: SDL found only its '") + (driver ? driver : "none") + "' video driver", whyNot,
              whyNotSize);
@@ -379,10 +454,10 @@ Boolean TBUseWindowDisplay(char* whyNot, size_t whyNotSize) {
   const int scale = ScaleFor(0);
   SDL_Rect bounds;
   Rect screen{0, 0, 768, 1024};
-  if (SDL_GetDisplayBounds(0, &bounds) == 0)
+  if (gSdl.SDL_GetDisplayBounds(0, &bounds) == 0)
     screen = Rect{int16_t(bounds.y / scale), int16_t(bounds.x / scale), int16_t((bounds.y + bounds.h) / scale),
                   int16_t((bounds.x + bounds.w) / scale)};
-  SDL_StartTextInput();
+  gSdl.SDL_StartTextInput();
   tb::ReplaceDisplay(std::make_unique<SdlDisplay>(scale));
   tb::SetScreenBounds(screen);
   return true;
