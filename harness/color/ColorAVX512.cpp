@@ -32,7 +32,7 @@
 
 #include "harness/color/ColorPrivate.h"
 
-#define COLOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) inline
+#define COLOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512dq"), always_inline)) inline
 
 namespace colorstore {
 namespace avx512 {
@@ -41,7 +41,8 @@ bool Usable() {
   static const bool usable = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512dq");
   }();
   return usable;
 }
@@ -105,7 +106,7 @@ struct Lanes {
 };
 
 template <int outSize, typename Kernel>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) void Redo(const __m512i* in,
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512dq"), noinline, cold)) void Redo(const __m512i* in,
                                                                                         const Lanes* lanes,
                                                                                         uint8_t* out) {
   alignas(64) uint32_t pixels[16];
@@ -300,36 +301,68 @@ COLOR_AVX512 Lanes RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
           0};
 }
 
-// CMYK to RGB wholly in single precision, the steps the formula takes in
-// double included: t = ink × w + k by under 10^-6, so the ink over black
-// (t × 255) and 255 less it by 2.6 × 10^-4, the gains and the mean by under
-// 4 × 10^-4, the mix by under 4.5 × 10^-4.
-constexpr float kCMYKMargin = 1.0f / 1024;
-COLOR_AVX512 __m512 Ink(__m512i pixels, int s) {
-  return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), Sample(pixels, s))),
-                       Set(float(cmyk::kInv255)));
+// CMYK to RGB by the formula's algebra rather than its steps. With
+// q = kInv255, ink = (255 - C) q, k = (255 - K) q + kBlackOffset8 and
+// w = 1 - k = K q - kBlackOffset8 (as 255 q = 1 up to 2^-53), the light over
+// black 255 - 255 (ink w + k) is 255 w (1 - ink) = w C; t = ink w + k passes
+// 1 only where that would be negative, so the light is max(w C, 0). For
+// black sample K = 0, w < 0 and the formula's every light is exactly 0 (its
+// t >= 1 in float too: fl(c w) >= w = 1 - k exactly); for every other K,
+// w > 0 and r, g, b are w times sums of C, M and Y (the gains, the mean and
+// the keep/pull mix in the formula's own constants): P = pull x mean, then
+// each channel's own share plus P (green's pull twice blue's and red's).
+// How far the formula's float steps can move its value from that, in units
+// of u = 2^-24: the inks and black, w and t move the light by at most
+// 255 x 4u, 255 t and 255 less it by 256u more (1276u); the gains, the two
+// sums of the mean and the mean leave it within 1873u, and the mix gives
+// r, g, b within 1881u, 1643u and 1473u. This form's own: w by 1.5u, P by
+// 107u, the three sums by 598u, 495u and 409u, and w times them plus the
+// margin by another 1.5u x 286 and 256u: 1282u, 1134u and 1002u. Under
+// 3200u < 2^-12 in all; the margin is about 2.5 times that, as with the
+// other shortcuts.
+constexpr float kCMYKMargin = 1.0f / 2048;
+// Byte s of every 32-bit lane, as its whole lane, in one byte shuffle
+// (within each 16-byte part; index 0x80 gives a zero byte).
+COLOR_AVX512 __m512 SampleValue(__m512i pixels, int s) {
+  const __m512i byte = _mm512_set4_epi32(int(0x8080800Cu + unsigned(s)), int(0x80808008u + unsigned(s)),
+                                         int(0x80808004u + unsigned(s)), int(0x80808000u + unsigned(s)));
+  return _mm512_cvtepi32_ps(_mm512_shuffle_epi8(pixels, byte));
 }
-// 255 less the ink over black: 255 - min(t × 255, 255) with t = ink × w + k
-// (t × 255 passes 255 where t passes 1).
-COLOR_AVX512 __m512 LightOverBlack(__m512 ink, __m512 w, __m512 k) {
-  const __m512 t = _mm512_add_ps(_mm512_mul_ps(ink, w), k);
-  return _mm512_sub_ps(Set(255.0f), _mm512_min_ps(_mm512_mul_ps(t, Set(255.0f)), Set(255.0f)));
-}
-COLOR_AVX512 __m512 Mix(__m512 x, double keep, __m512 mean, double pull) {
-  return _mm512_add_ps(_mm512_mul_ps(x, Set(float(keep))), _mm512_mul_ps(mean, Set(float(pull))));
+
+// The samples of v + margin for r, g, b each lifted by the margin, and the
+// lanes where one of them may lie on the other side of a step from the
+// formula's value: the value within the margin above or below a whole
+// number from 1 up, which one truncation below is a fraction part under
+// twice the margin (every lane here is at least 0 but for black sample 0,
+// where every sample is 0). A pixel whose samples all truncate to 0 lies
+// below 1 - margin, off every step.
+COLOR_AVX512 Lanes UnsureAbove(__m512 r, __m512 g, __m512 b, float margin) {
+  const __m512i samples = PackSamples(Trunc(r), Trunc(g), Trunc(b), _mm512_setzero_si512());
+  const __mmask16 lit = _mm512_test_epi32_mask(samples, samples);
+  const __m512 twice = Set(2 * margin);
+  constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+  const __mmask16 nearR = _mm512_mask_cmp_ps_mask(lit, _mm512_reduce_ps(r, kFloor), twice, _CMP_LT_OQ);
+  const __mmask16 nearG = _mm512_mask_cmp_ps_mask(lit, _mm512_reduce_ps(g, kFloor), twice, _CMP_LT_OQ);
+  const __mmask16 nearB = _mm512_mask_cmp_ps_mask(lit, _mm512_reduce_ps(b, kFloor), twice, _CMP_LT_OQ);
+  return {samples, __mmask16(nearR | nearG | nearB)};
 }
 
 COLOR_AVX512 Lanes CMYKToRGBPixels(__m512i pixels) {
   using namespace finish8;
-  const __m512 k = _mm512_add_ps(Ink(pixels, 3), Set(float(cmyk::kBlackOffset8)));
-  const __m512 w = _mm512_sub_ps(Set(1.0f), k);
-  const __m512 r0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 0), w, k), Set(float(kRedGain)));
-  const __m512 g0 = LightOverBlack(Ink(pixels, 1), w, k);
-  const __m512 b0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 2), w, k), Set(float(kBlueGain)));
-  const __m512 mean = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(g0, r0), b0), Set(kMeanThird));
-  const __m512 r = Mix(r0, kRedKeep, mean, kRedPull), g = Mix(g0, kGreenKeep, mean, kGreenPull);
-  const __m512 b = Mix(b0, kBlueKeep, mean, kBluePull);
-  return Unsure(r, g, b, kCMYKMargin);
+  static_assert(kGreenPull == 2 * kRedPull && kBluePull == kRedPull, "the mix shares one pull");
+  constexpr double kPull = kRedPull * double(kMeanThird);
+  const __m512 C = _mm512_cvtepi32_ps(_mm512_and_si512(pixels, _mm512_set1_epi32(0xFF)));
+  const __m512 M = SampleValue(pixels, 1), Y = SampleValue(pixels, 2);
+  const __m512 K = _mm512_cvtepi32_ps(_mm512_srli_epi32(pixels, 24));
+  const __m512 w = _mm512_fmadd_ps(K, Set(float(cmyk::kInv255)), Set(float(-cmyk::kBlackOffset8)));
+  const __m512 pull =
+      _mm512_fmadd_ps(C, Set(float(kPull * kRedGain)),
+                      _mm512_fmadd_ps(M, Set(float(kPull)), _mm512_mul_ps(Y, Set(float(kPull * kBlueGain)))));
+  const __m512 r = _mm512_fmadd_ps(C, Set(float(kRedKeep * kRedGain)), pull);
+  const __m512 g = _mm512_fmadd_ps(M, Set(float(kGreenKeep)), _mm512_add_ps(pull, pull));
+  const __m512 b = _mm512_fmadd_ps(Y, Set(float(kBlueKeep * kBlueGain)), pull);
+  const __m512 m = Set(kCMYKMargin);
+  return UnsureAbove(_mm512_fmadd_ps(r, w, m), _mm512_fmadd_ps(g, w, m), _mm512_fmadd_ps(b, w, m), kCMYKMargin);
 }
 
 COLOR_AVX512 __m512 InkOf(__m512i pixels, int s) {
@@ -384,7 +417,7 @@ struct RGBToCMYKKernel {
 
 }  // namespace
 
-#define COLOR_AVX512_ENTRY __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define COLOR_AVX512_ENTRY __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512dq")))
 
 COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const float* lightnessOfL) {
   Blocks<3, 3>(samples, count, LabToRGBKernel{lightnessOfL});
