@@ -183,8 +183,6 @@ COLOR_AVX512 __m512d Low(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps2
 COLOR_AVX512 __m512d High(__m512 v) {
   return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
 }
-COLOR_AVX512 __m512d Low(__m512i v) { return _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)); }
-COLOR_AVX512 __m512d High(__m512i v) { return _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1)); }
 COLOR_AVX512 __m512 Single(__m512d low, __m512d high) {
   const __m256d l = _mm256_castps_pd(_mm512_cvtpd_ps(low)), h = _mm256_castps_pd(_mm512_cvtpd_ps(high));
   return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(l), h, 1));
@@ -382,7 +380,8 @@ COLOR_AVX512 void FloorsAndFractions(const __m512i x[4], __m512i* plane, __m512i
   fraction[1] = _mm512_permutex2var_epi16(x[2], lower, x[3]);
 }
 
-// The formula for one pixel, its curve from the planes.
+// The formula for pixel first + i of every bit i of near, its curve from
+// the planes.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) void LabToRGBAgain(
     const uint8_t* in, const uint8_t* planes, uint32_t near, int32_t first, uint8_t* out) {
   for (; near != 0; near &= near - 1) {
@@ -448,11 +447,12 @@ COLOR_AVX512 void LabToRGBBlock(uint8_t* p, const uint8_t* planes) {
 // difference is positive and a little above it when negative, farther than
 // float's rounding can move them. So a = 128 + floor((R - G) × 21845 / 2^16)
 // and b = 128 + floor((R + G - 2B) × 27306 / 2^16), which err the same way
-// (by 5 × 10^-6 and 10^-5 of the difference, under a 192nd), clamped by a
-// signed pack: a multiply-high a 16-bit lane. Every difference is checked in
-// the tests (every input is). L is one entry of 768 bytes by R + G + B: six
-// permutes of 128 entries by its low seven bits and a choice by bits 7 to 9,
-// for all 64 pixels at once.
+// (by 5 × 10^-6 and 10^-5 of the difference, under a 192nd): one
+// multiply-high of a 16-bit lane each, clamped by a signed pack. Every
+// difference is checked in the tests (every input is). L is one entry of
+// 768 bytes by R + G + B: six permutes of 128 entries by its low seven bits
+// and a choice by bits 7 to 9, for all 64 pixels at once.
+
 // The samples s of pixels 0..31 and 32..63 into the low bytes of 16-bit
 // lanes.
 constexpr std::array<uint8_t, 384> Words3() {

@@ -10,7 +10,8 @@
 // The loops carry no branch and run a block at a time through 32-bit planes,
 // so that the vectoriser takes them. Where the processor has AVX-512, the
 // forms of ColorAVX512.cpp (8-bit) and Color16AVX512.cpp (16-bit) run
-// instead, with the same tables.
+// instead, with the same tables (Lab to RGB's curve as planes of its
+// bytes).
 #include "harness/color/ColorConversion.h"
 
 #include <cstddef>
