@@ -10,19 +10,25 @@
 # pixel for pixel (decoded with netpbm) for PNG and TIFF. Prints medians
 # (hyperfine), ratios and peak memory (/usr/bin/time).
 #
-#   bench/compare-peers.sh [--runs N] [--pin2]
+#   bench/compare-peers.sh [--runs N] [--pin2] [--scratch-root DIR]
 #
 # --pin2 runs every command on two CPUs (taskset -c 0,1).
+# The grey image also runs in scratch-file mode (--memory-limit 0) twice:
+# "scratch" with the store's file in the system's temporary folder
+# (--scratch-root, /tmp unless given), where a user's scratch files go, and
+# "scratch-work" with it beside the images in the working folder ($TMPDIR).
 # Needs: hyperfine, time, netpbm, libtiff-tools (Debian packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=5
 pin=()
+scratch_root=/tmp
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --pin2) pin=(taskset -c 0,1); shift ;;
+    --scratch-root) scratch_root="$2"; shift 2 ;;
     *) echo "compare-peers: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -71,7 +77,7 @@ peak() { "${pin[@]}" /usr/bin/time -f %M -o peak.txt "$@" >/dev/null 2>&1; echo 
 # The pixels of an image file, for comparing across encoders.
 pixels() { case "$1" in *.png) pngtopam "$1" ;; *.tif) tifftopnm "$1" 2>/dev/null ;; *) cat "$1" ;; esac; }
 
-printf '%-10s %-10s %9s %9s %9s %9s %7s\n' image command median/s "x cat" "x ours" "peak MiB" agrees
+printf '%-10s %-12s %9s %9s %9s %9s %7s\n' image command median/s "x cat" "x ours" "peak MiB" agrees
 report() {  # json, name, label, image file, command, the command's output file
   local json=$1 name=$2 label=$3 file=$4 cmd=$5 out=$6
   local t tc to m agree="-"
@@ -82,7 +88,7 @@ report() {  # json, name, label, image file, command, the command's output file
   if [ -n "$out" ]; then
     if cmp -s <(pixels "$out") <(pixels "tessivar-out.${file##*.}"); then agree=yes; else agree=NO; fi
   fi
-  printf '%-10s %-10s %9s %9.2f %9.2f %9s %7s\n' "$file" "$label" "$t" \
+  printf '%-10s %-12s %9s %9.2f %9.2f %9s %7s\n' "$file" "$label" "$t" \
     "$("$py" -c "print($t/$tc)")" "$("$py" -c "print($t/$to)")" "$m" "$agree"
 }
 
@@ -91,7 +97,9 @@ for file in grey8.pgm rgb8.ppm grey16.pgm rgb8.tif rgb8.png; do
   names=(-n tessivar -n cat)
   commands=("$marking $file tessivar-out.$ext" "cat $file > copy.$ext")
   if [ "$file" = grey8.pgm ]; then
-    names+=(-n scratch); commands+=("$marking --memory-limit 0 $file scratch-out.$ext")
+    names+=(-n scratch -n scratch-work)
+    commands+=("TMPDIR=$scratch_root $marking --memory-limit 0 $file scratch-out.$ext"
+               "$marking --memory-limit 0 $file scratch-work-out.$ext")
   fi
   if [ "$has_numpy" = 1 ] && [ "$ext" != png ] && [ "$ext" != tif ]; then
     names+=(-n numpy); commands+=("$py $peers/contour_numpy.py $levels $file numpy-out.$ext")
@@ -109,11 +117,12 @@ for file in grey8.pgm rgb8.ppm grey16.pgm rgb8.tif rgb8.png; do
     name=${names[$((2 * i + 1))]}
     out=""
     case "$name" in
-      scratch) out=scratch-out.$ext ;;
+      scratch|scratch-work) out=$name-out.$ext ;;
       numpy|opencv) out=$name-out.$ext ;;
     esac
     report "$file.json" "$name" "$name" "$file" "${commands[$i]}" "$out"
   done
 done
-echo "x cat: the command's median over cat's; x ours: over tessivar's (above 1: tessivar is faster);"
+echo "x cat: the command's median over cat's; x ours: over tessivar's (above 1: tessivar is faster;"
+echo "  for scratch and scratch-work, scratch-file mode over memory mode);"
 echo "agrees: the command's output has tessivar's pixels (byte for byte for PNM)."

@@ -7,8 +7,10 @@
 // a buffer on the stack, so no byte outside the pixels is read or written.
 // The arithmetic is the plain formulas' (ColorLabPlain.cpp,
 // ColorCMYKPlain.cpp), step by step in the same precision, except for the
-// single-precision shortcuts below; vector conversions and operations round
-// as the scalar ones do, and the folder is built without contraction.
+// single-precision shortcuts below (CMYK to RGB's follows the formula's
+// algebra rather than its steps, with explicit fused multiply-adds); vector
+// conversions and operations round as the scalar ones do, and the folder is
+// built without contraction.
 // Each function carries its own target attribute, so nothing in this file
 // that another file might share is built for AVX-512.
 #include "harness/color/ColorAVX512.h"
@@ -301,36 +303,167 @@ COLOR_AVX512 Lanes RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
           0};
 }
 
-// CMYK to RGB wholly in single precision, the steps the formula takes in
-// double included: t = ink × w + k by under 10^-6, so the ink over black
-// (t × 255) and 255 less it by 2.6 × 10^-4, the gains and the mean by under
-// 4 × 10^-4, the mix by under 4.5 × 10^-4.
-constexpr float kCMYKMargin = 1.0f / 1024;
-COLOR_AVX512 __m512 Ink(__m512i pixels, int s) {
-  return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), Sample(pixels, s))),
-                       Set(float(cmyk::kInv255)));
-}
-// 255 less the ink over black: 255 - min(t × 255, 255) with t = ink × w + k
-// (t × 255 passes 255 where t passes 1).
-COLOR_AVX512 __m512 LightOverBlack(__m512 ink, __m512 w, __m512 k) {
-  const __m512 t = _mm512_add_ps(_mm512_mul_ps(ink, w), k);
-  return _mm512_sub_ps(Set(255.0f), _mm512_min_ps(_mm512_mul_ps(t, Set(255.0f)), Set(255.0f)));
-}
-COLOR_AVX512 __m512 Mix(__m512 x, double keep, __m512 mean, double pull) {
-  return _mm512_add_ps(_mm512_mul_ps(x, Set(float(keep))), _mm512_mul_ps(mean, Set(float(pull))));
+// CMYK to RGB by the formula's algebra rather than its steps. With
+// q = kInv255, ink = (255 - C) q, k = (255 - K) q + kBlackOffset8 and
+// w = 1 - k = K q - kBlackOffset8 (as 255 q = 1 up to 2^-53), the light over
+// black 255 - 255 (ink w + k) is 255 w (1 - ink) = w C; t = ink w + k passes
+// 1 only where that would be negative, so the light is max(w C, 0). For
+// black sample K = 0, w < 0 and the formula's every light is exactly 0 (its
+// t >= 1 in float too: fl(c w) >= w = 1 - k exactly); for every other K,
+// w > 0 and r, g, b are w times sums of C, M and Y (the gains, the mean and
+// the keep/pull mix in the formula's own constants): P = pull x mean, then
+// each channel's own share plus P (green's pull twice blue's and red's).
+// How far the formula's float steps can move its value from that, in units
+// of u = 2^-24: the inks and black, w and t move the light by at most
+// 255 x 4u, 255 t and 255 less it by 256u more (1276u); the gains, the two
+// sums of the mean and the mean leave it within 1873u, and the mix gives
+// r, g, b within 1881u, 1643u and 1473u. This form's own: w by 1.5u, P by
+// 107u, the three sums by 598u, 495u and 409u, and w times them plus the
+// margin by another 1.5u x 286 and 256u: 1282u, 1134u and 1002u. Under
+// 3200u < 2^-12 in all; the margin is about 2.5 times that, as with the
+// other shortcuts.
+//
+// Each value u is formed lifted by the margin and 65536 times over (both
+// exact), so that one truncation X = trunc(65536 u) holds the sample
+// floor(u) in its upper half and 65536 frac(u), truncated, in its lower.
+// Where frac(u) is at least twice the margin and u at least 1, the
+// formula's value lies strictly between floor(u) and floor(u) + 1; where u
+// is below 1, the formula's value is below 1 and its sample 0 (for black
+// sample 0, u is at most the margin and every sample of the formula 0).
+// Every other lane is converted again by the formula: those whose lower
+// half is under 2 x 65536 x margin, but for pixels with C = M = Y = 0,
+// whose every value is the margin exactly (sample 0), so that an area of
+// full ink takes no second pass.
+constexpr float kCMYKMargin = 1.0f / 2048;
+constexpr float kFixed = 65536.0f;
+constexpr int kNearStep = 0xFFFF & ~int(2 * kCMYKMargin * kFixed - 1);  // the lower half's bits at or above it
+static_assert((int(2 * kCMYKMargin * kFixed) & int(2 * kCMYKMargin * kFixed - 1)) == 0,
+              "twice the margin is a power of two");
+
+// Byte s of every 32-bit lane, as its whole lane, in one byte shuffle
+// (within each 16-byte part; index 0x80 gives a zero byte).
+COLOR_AVX512 __m512 SampleValue(__m512i pixels, int s) {
+  const __m512i byte = _mm512_set4_epi32(int(0x8080800Cu + unsigned(s)), int(0x80808008u + unsigned(s)),
+                                         int(0x80808004u + unsigned(s)), int(0x80808000u + unsigned(s)));
+  return _mm512_cvtepi32_ps(_mm512_shuffle_epi8(pixels, byte));
 }
 
-COLOR_AVX512 Lanes CMYKToRGBPixels(__m512i pixels) {
+// 16 pixels' X = trunc(65536 u) of r, g, b, and the lanes to convert again.
+struct FixedRGB {
+  __m512i x[3];
+  __mmask16 unsure;
+};
+
+COLOR_AVX512 FixedRGB CMYKToFixedRGB(__m512i pixels) {
   using namespace finish8;
-  const __m512 k = _mm512_add_ps(Ink(pixels, 3), Set(float(cmyk::kBlackOffset8)));
-  const __m512 w = _mm512_sub_ps(Set(1.0f), k);
-  const __m512 r0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 0), w, k), Set(float(kRedGain)));
-  const __m512 g0 = LightOverBlack(Ink(pixels, 1), w, k);
-  const __m512 b0 = _mm512_mul_ps(LightOverBlack(Ink(pixels, 2), w, k), Set(float(kBlueGain)));
-  const __m512 mean = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(g0, r0), b0), Set(kMeanThird));
-  const __m512 r = Mix(r0, kRedKeep, mean, kRedPull), g = Mix(g0, kGreenKeep, mean, kGreenPull);
-  const __m512 b = Mix(b0, kBlueKeep, mean, kBluePull);
-  return Unsure(r, g, b, kCMYKMargin);
+  static_assert(kGreenPull == 2 * kRedPull && kBluePull == kRedPull, "the mix shares one pull");
+  constexpr double kPull = kRedPull * double(kMeanThird);
+  const __m512 C = _mm512_cvtepi32_ps(_mm512_and_si512(pixels, _mm512_set1_epi32(0xFF)));
+  const __m512 M = SampleValue(pixels, 1), Y = SampleValue(pixels, 2);
+  const __m512 K = _mm512_cvtepi32_ps(_mm512_srli_epi32(pixels, 24));
+  const __m512 w = _mm512_fmadd_ps(K, Set(float(cmyk::kInv255) * kFixed), Set(float(-cmyk::kBlackOffset8) * kFixed));
+  const __m512 pull =
+      _mm512_fmadd_ps(C, Set(float(kPull * kRedGain)),
+                      _mm512_fmadd_ps(M, Set(float(kPull)), _mm512_mul_ps(Y, Set(float(kPull * kBlueGain)))));
+  const __m512 r = _mm512_fmadd_ps(C, Set(float(kRedKeep * kRedGain)), pull);
+  const __m512 g = _mm512_fmadd_ps(M, Set(float(kGreenKeep)), _mm512_add_ps(pull, pull));
+  const __m512 b = _mm512_fmadd_ps(Y, Set(float(kBlueKeep * kBlueGain)), pull);
+  const __m512 m = Set(kCMYKMargin * kFixed);
+  const __m512i xr = Trunc(_mm512_fmadd_ps(r, w, m)), xg = Trunc(_mm512_fmadd_ps(g, w, m));
+  const __m512i xb = Trunc(_mm512_fmadd_ps(b, w, m));
+  const __m512i least = _mm512_min_epu16(_mm512_min_epu16(xr, xg), xb);  // the lower halves' least
+  const __mmask16 inked = _mm512_test_epi32_mask(pixels, _mm512_set1_epi32(0xFFFFFF));
+  return {{xr, xg, xb}, _mm512_mask_testn_epi32_mask(inked, least, _mm512_set1_epi32(kNearStep))};
+}
+
+// The block's samples: every channel's upper halves gathered by a word
+// permute of two channels and clamped to 0..255 by the saturating pack,
+// then three byte permutes of two packed vectors each. Groups a, b, c, d
+// (pixels 0..15, .., 48..63) are packed as {b r, b g, b b, a r},
+// {c r, c g, c b, d r} and {a g, a b, d g, d b}, so that every output
+// vector draws on two of them: pixels 0..21 on the first and third, 21..42
+// on the first two, 42..63 on the last two.
+struct Channel {
+  int group, channel;
+};
+constexpr Channel kPacked[3][4] = {
+    {{1, 0}, {1, 1}, {1, 2}, {0, 0}}, {{2, 0}, {2, 1}, {2, 2}, {3, 0}}, {{0, 1}, {0, 2}, {3, 1}, {3, 2}}};
+constexpr int kPackedFrom[3][2] = {{0, 2}, {0, 1}, {1, 2}};  // the packed vectors of each output vector
+
+// Where the pack puts 16-bit word i of its first (h = 0) or second source:
+// 128-bit part i / 8 takes 8 words of each, the first source's first.
+constexpr int PackedByte(int h, int i) { return 16 * (i / 8) + 8 * h + i % 8; }
+constexpr int PackedVector(int group, int channel) {
+  for (int v = 0; v < 3; v++)
+    for (int c = 0; c < 4; c++)
+      if (kPacked[v][c].group == group && kPacked[v][c].channel == channel) return v;
+  return -1;
+}
+constexpr int PackedOffset(int group, int channel, int j) {
+  for (int v = 0; v < 3; v++)
+    for (int c = 0; c < 4; c++)
+      if (kPacked[v][c].group == group && kPacked[v][c].channel == channel) return PackedByte(c / 2, 16 * (c % 2) + j);
+  return -1;
+}
+constexpr std::array<uint16_t, 32> UpperHalves() {
+  std::array<uint16_t, 32> index{};
+  for (int i = 0; i < 32; i++) index[size_t(i)] = uint16_t(2 * i + 1);  // lanes 0..15 of the first, then the second
+  return index;
+}
+constexpr std::array<uint8_t, 192> PackedToPixels() {
+  std::array<uint8_t, 192> index{};
+  for (int x = 0; x < 192; x++) {
+    const int pixel = x / 3, channel = x % 3, out = x / 64;
+    const int v = PackedVector(pixel / 16, channel);
+    index[size_t(x)] = uint8_t(PackedOffset(pixel / 16, channel, pixel % 16) + (v == kPackedFrom[out][1] ? 64 : 0));
+  }
+  return index;
+}
+constexpr bool DrawsOnItsPair() {
+  for (int x = 0; x < 192; x++) {
+    const int v = PackedVector(x / 3 / 16, x % 3);
+    if (v != kPackedFrom[x / 64][0] && v != kPackedFrom[x / 64][1]) return false;
+  }
+  return true;
+}
+static_assert(DrawsOnItsPair(), "every output vector draws on two packed vectors");
+alignas(64) constexpr std::array<uint16_t, 32> kUpperHalves = UpperHalves();
+alignas(64) constexpr std::array<uint8_t, 192> kPackedToPixels = PackedToPixels();
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) void RedoCMYKToRGB(
+    __m512i a, __m512i b, __m512i c, __m512i d, uint64_t unsure, uint8_t* out) {
+  alignas(64) uint32_t pixels[kBlock];
+  _mm512_store_si512(pixels, a);
+  _mm512_store_si512(pixels + 16, b);
+  _mm512_store_si512(pixels + 32, c);
+  _mm512_store_si512(pixels + 48, d);
+  for (; unsure != 0; unsure &= unsure - 1) {
+    const int lane = __builtin_ctzll(unsure);
+    uint8_t pixel[4];
+    std::memcpy(pixel, &pixels[lane], 4);
+    _ConvertCMYK8toRGB24Plain(pixel, 1);
+    std::memcpy(out + 3 * lane, pixel, 3);
+  }
+}
+
+// One block of 64 pixels, read whole before anything is written, as Block.
+COLOR_AVX512 void CMYKToRGBBlock(const uint8_t* in, uint8_t* out) {
+  __m512i g[4];
+  Spread4(in, g);
+  const FixedRGB x[4] = {CMYKToFixedRGB(g[0]), CMYKToFixedRGB(g[1]), CMYKToFixedRGB(g[2]), CMYKToFixedRGB(g[3])};
+  const __m512i halves = _mm512_load_si512(kUpperHalves.data());
+  __m512i packed[3];
+  for (int v = 0; v < 3; v++)
+    packed[v] = _mm512_packus_epi16(_mm512_permutex2var_epi16(x[kPacked[v][0].group].x[kPacked[v][0].channel], halves,
+                                                              x[kPacked[v][1].group].x[kPacked[v][1].channel]),
+                                    _mm512_permutex2var_epi16(x[kPacked[v][2].group].x[kPacked[v][2].channel], halves,
+                                                              x[kPacked[v][3].group].x[kPacked[v][3].channel]));
+  for (int o = 0; o < 3; o++)
+    _mm512_storeu_si512(out + 64 * o, _mm512_permutex2var_epi8(packed[kPackedFrom[o][0]], Index(&kPackedToPixels[64 * o]),
+                                                               packed[kPackedFrom[o][1]]));
+  const uint64_t unsure = uint64_t(x[0].unsure) | uint64_t(x[1].unsure) << 16 | uint64_t(x[2].unsure) << 32 |
+                          uint64_t(x[3].unsure) << 48;
+  if (unsure != 0) RedoCMYKToRGB(g[0], g[1], g[2], g[3], unsure, out);
 }
 
 // RGB to CMYK through the pixel's largest sample X. The formula's black k
@@ -452,10 +585,6 @@ struct RGBToLabKernel {
   COLOR_AVX512 Lanes operator()(__m512i pixels) const { return RGBToLabPixels(pixels, lightness); }
   static void Exact(uint8_t* pixel) { _ConvertRGB24toLAB8Plain(pixel, 1); }
 };
-struct CMYKToRGBKernel {
-  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return CMYKToRGBPixels(pixels); }
-  static void Exact(uint8_t* pixel) { _ConvertCMYK8toRGB24Plain(pixel, 1); }
-};
 // RGB to CMYK reads its three planes straight from the input bytes, so its
 // block is its own; a group it is unsure of is converted again whole.
 struct RGBToCMYKKernel {};
@@ -481,8 +610,17 @@ COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const float* 
 COLOR_AVX512_ENTRY void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum) {
   Blocks<3, 3>(samples, count, RGBToLabKernel{lightnessOfSum});
 }
+// Forwards, as Blocks: block [f, f + 64) is read from 4f on and written
+// from 3f on; the last, partial block through a buffer.
 COLOR_AVX512_ENTRY void CMYKToRGB8(uint8_t* samples, int32_t count) {
-  Blocks<4, 3>(samples, count, CMYKToRGBKernel{});
+  const int32_t whole = count - count % kBlock;
+  for (int32_t f = 0; f < whole; f += kBlock) CMYKToRGBBlock(samples + 4 * ptrdiff_t(f), samples + 3 * ptrdiff_t(f));
+  if (whole < count) {
+    alignas(64) uint8_t buffer[4 * kBlock] = {};
+    std::memcpy(buffer, samples + 4 * ptrdiff_t(whole), size_t(count - whole) * 4);
+    CMYKToRGBBlock(buffer, buffer);
+    std::memcpy(samples + 3 * ptrdiff_t(whole), buffer, size_t(count - whole) * 3);
+  }
 }
 COLOR_AVX512_ENTRY void RGBToCMYK8(uint8_t* samples, int32_t count) {
   Blocks<3, 4>(samples, count, RGBToCMYKKernel{});

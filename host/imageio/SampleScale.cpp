@@ -6,25 +6,13 @@
 #include <new>
 
 #include "host/imageio/ImageIO.h"
+#include "host/imageio/SampleScaleForms.h"
+#include "host/imageio/SampleScalePrivate.h"
 
-namespace {
-
-constexpr uint32_t kHostFull16 = 32768;
-constexpr uint32_t kFileFull16 = 65535;
-
-// The full-range forms with their divisors as constants, which the compiler
-// turns into multiplications; in 32 bits, since no product can pass 2^32.
-inline uint16_t HostFromFullRange(uint32_t fileSample) {
-  return uint16_t((fileSample * kHostFull16 + kFileFull16 / 2) / kFileFull16);
-}
-
-// A filter may hand back samples above full intensity; they stay at full.
-inline uint16_t FileFromHost(uint16_t hostSample) {
-  uint32_t v = (uint32_t(hostSample) * kFileFull16 + kHostFull16 / 2) / kHostFull16;
-  return uint16_t(v > kFileFull16 ? kFileFull16 : v);
-}
-
-}  // namespace
+using samplescale::FileFromHost;
+using samplescale::HostFromFullRange;
+using samplescale::kFileFull16;
+using samplescale::kHostFull16;
 
 uint16_t HostSampleFromFile16(uint32_t fileSample, uint32_t maxValue) {
   if (maxValue == kFileFull16 && fileSample <= kFileFull16) return HostFromFullRange(fileSample);
@@ -81,19 +69,21 @@ uint16_t FileSampleFromHost16Kept(uint16_t hostSample, const HostDocument& doc, 
   return other & (hostSample <= kHostFull16) ? kept : chosen;
 }
 
-// The runs without a call per sample. On the full range the mapping has
-// closed forms: file sample v gives host (v + 1) / 2, so host h (0 < h <
-// 32768) stands for 2h - 1 and 2h; the writer chooses 2h up to h = 16384 and
-// 2h - 1 above. So v needs its bit exactly when (v odd) differs from
-// (v > 32768), and the writer gives 2h - ((h > 16384) xor bit), with 0 and
-// full intensity (one file sample each) and values above it as they were.
-// The loops run over blocks of 64 samples with the bits spread to one byte
-// each, which the compiler vectorises.
+// The runs without a call per sample, in the closed forms of
+// SampleScalePrivate.h: portable loops over blocks of 64 samples with the
+// bits spread to one byte each, which the compiler vectorises, and AVX-512
+// forms where the processor has them.
 namespace {
 
-constexpr size_t kBlock = 64;
+using samplescale::FileFromHostKept;
+using samplescale::FileSampleAt;
+using samplescale::KeptBit;
+using samplescale::NeedsKeptBit;
 
-inline uint32_t FileSampleAt(const uint8_t* p, size_t i) { return (uint32_t(p[2 * i]) << 8) | p[2 * i + 1]; }
+constexpr size_t kBlock = 64;
+// A reader's run goes in pieces this long, so that the kept bits are taken
+// while the piece's file samples are still in the cache.
+constexpr size_t kPiece = 8192;
 
 // Eight bytes of 0 or 1 (the first in the lowest byte) as the eight bits of one byte.
 inline uint8_t PackBits(const uint8_t* flags) {
@@ -109,52 +99,37 @@ inline void SpreadBits(uint8_t bits, uint8_t* flags) {
 
 }  // namespace
 
-void HostSamplesFromFile16Kept(const uint8_t* fileSamples, size_t count, HostDocument* doc, size_t first,
-                               uint8_t* hostSamples) {
+namespace samplescale::portable {
+
+bool HostFromFile16(const uint8_t* fileSamples, size_t count, uint8_t* hostSamples) {
   unsigned any = 0;
   for (size_t i = 0; i < count; i++) {
     const uint32_t v = FileSampleAt(fileSamples, i);
     const uint16_t host = uint16_t((v + 1) >> 1);
     std::memcpy(hostSamples + 2 * i, &host, 2);
-    any |= (v & 1u) ^ unsigned(v > kHostFull16);
+    any |= NeedsKeptBit(v);
   }
-  const size_t total = doc->samples.size() / 2;
-  if (!any || (doc->fileSampleBits.size() != (total + 7) / 8 && !MakeKeptBits(doc, total))) return;
-  uint8_t* bits = doc->fileSampleBits.data();
-  const size_t end = std::min(count, first < total ? total - first : 0);
+  return any != 0;
+}
+
+void SetKeptBits16(const uint8_t* fileSamples, size_t count, uint8_t* bits, size_t first) {
   auto setOne = [&](size_t i) {
-    const uint32_t v = FileSampleAt(fileSamples, i);
-    bits[(first + i) / 8] |= uint8_t(((v & 1u) ^ unsigned(v > kHostFull16)) << ((first + i) % 8));
+    bits[(first + i) / 8] |= uint8_t(NeedsKeptBit(FileSampleAt(fileSamples, i)) << ((first + i) % 8));
   };
   size_t i = 0;
-  for (; i < end && (first + i) % 8 != 0; i++) setOne(i);
+  for (; i < count && (first + i) % 8 != 0; i++) setOne(i);
   uint8_t flags[kBlock];
-  for (; i + kBlock <= end; i += kBlock) {
+  for (; i + kBlock <= count; i += kBlock) {
     const uint8_t* in = fileSamples + 2 * i;
-    for (size_t k = 0; k < kBlock; k++) {
-      const uint32_t v = FileSampleAt(in, k);
-      flags[k] = uint8_t((v & 1u) ^ unsigned(v > kHostFull16));
-    }
+    for (size_t k = 0; k < kBlock; k++) flags[k] = uint8_t(NeedsKeptBit(FileSampleAt(in, k)));
     uint8_t* out = bits + (first + i) / 8;
     for (size_t k = 0; k < kBlock / 8; k++) out[k] |= PackBits(flags + 8 * k);
   }
-  for (; i < end; i++) setOne(i);
+  for (; i < count; i++) setOne(i);
 }
 
-namespace {
-
-inline uint16_t FileFromHostKept(uint32_t h, uint32_t bit) {
-  const uint32_t v = 2 * h - ((unsigned(h > kHostFull16 / 2) ^ bit) & unsigned(h != 0));
-  return uint16_t(v > kFileFull16 ? kFileFull16 : v);
-}
-
-}  // namespace
-
-void FileSamplesFromHost16Kept(const uint8_t* hostSamples, size_t count, const HostDocument& doc, size_t first,
-                               uint8_t* fileSamples) {
-  const size_t bytes = doc.fileSampleBits.size();
-  const uint8_t* bits = doc.fileSampleBits.data();
-  auto bitOf = [&](size_t index) { return index / 8 < bytes ? (bits[index / 8] >> (index % 8)) & 1u : 0u; };
+void FileFromHost16(const uint8_t* hostSamples, size_t count, const uint8_t* bits, size_t bytes, size_t first,
+                    uint8_t* fileSamples) {
   auto putOne = [&](size_t i, uint32_t bit) {
     uint16_t h;
     std::memcpy(&h, hostSamples + 2 * i, 2);
@@ -163,14 +138,14 @@ void FileSamplesFromHost16Kept(const uint8_t* hostSamples, size_t count, const H
     fileSamples[2 * i + 1] = uint8_t(v);
   };
   size_t i = 0;
-  for (; i < count && (first + i) % 8 != 0; i++) putOne(i, bitOf(first + i));
+  for (; i < count && (first + i) % 8 != 0; i++) putOne(i, KeptBit(bits, bytes, first + i));
   uint8_t flags[kBlock];
   for (; i + kBlock <= count; i += kBlock) {
     const size_t byte = (first + i) / 8;
     if (byte + kBlock / 8 <= bytes) {
       for (size_t k = 0; k < kBlock / 8; k++) SpreadBits(bits[byte + k], flags + 8 * k);
     } else {
-      for (size_t k = 0; k < kBlock; k++) flags[k] = uint8_t(bitOf(first + i + k));
+      for (size_t k = 0; k < kBlock; k++) flags[k] = uint8_t(KeptBit(bits, bytes, first + i + k));
     }
     const uint8_t* in = hostSamples + 2 * i;
     uint8_t* out = fileSamples + 2 * i;
@@ -182,5 +157,47 @@ void FileSamplesFromHost16Kept(const uint8_t* hostSamples, size_t count, const H
       out[2 * k + 1] = uint8_t(v);
     }
   }
-  for (; i < count; i++) putOne(i, bitOf(first + i));
+  for (; i < count; i++) putOne(i, KeptBit(bits, bytes, first + i));
+}
+
+}  // namespace samplescale::portable
+
+namespace {
+
+bool HostFromFile16(const uint8_t* fileSamples, size_t count, uint8_t* hostSamples) {
+  return samplescale::avx512::Usable() ? samplescale::avx512::HostFromFile16(fileSamples, count, hostSamples)
+                                       : samplescale::portable::HostFromFile16(fileSamples, count, hostSamples);
+}
+void SetKeptBits16(const uint8_t* fileSamples, size_t count, uint8_t* bits, size_t first) {
+  if (samplescale::avx512::Usable())
+    samplescale::avx512::SetKeptBits16(fileSamples, count, bits, first);
+  else
+    samplescale::portable::SetKeptBits16(fileSamples, count, bits, first);
+}
+
+}  // namespace
+
+void HostSamplesFromFile16Kept(const uint8_t* fileSamples, size_t count, HostDocument* doc, size_t first,
+                               uint8_t* hostSamples) {
+  const size_t total = doc->samples.size() / 2;
+  const size_t withBits = std::min(count, first < total ? total - first : 0);
+  bool keeping = true;  // until the room for the bits is refused
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min(kPiece, count - done);
+    const bool any = HostFromFile16(fileSamples + 2 * done, n, hostSamples + 2 * done);
+    if (any && keeping && doc->fileSampleBits.size() != (total + 7) / 8) keeping = MakeKeptBits(doc, total);
+    if (any && keeping && done < withBits)
+      SetKeptBits16(fileSamples + 2 * done, std::min(n, withBits - done), doc->fileSampleBits.data(), first + done);
+    done += n;
+  }
+}
+
+void FileSamplesFromHost16Kept(const uint8_t* hostSamples, size_t count, const HostDocument& doc, size_t first,
+                               uint8_t* fileSamples) {
+  const uint8_t* bits = doc.fileSampleBits.data();
+  const size_t bytes = doc.fileSampleBits.size();
+  if (samplescale::avx512::Usable())
+    samplescale::avx512::FileFromHost16(hostSamples, count, bits, bytes, first, fileSamples);
+  else
+    samplescale::portable::FileFromHost16(hostSamples, count, bits, bytes, first, fileSamples);
 }
