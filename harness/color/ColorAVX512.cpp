@@ -473,16 +473,18 @@ COLOR_AVX512 void CMYKToRGBBlock(const uint8_t* in, uint8_t* out) {
 // the cyan's share. w is linear in X: the shortcut takes w and 255 w with an
 // FMA each, 2^14 / w with one division, and each ink with one more FMA.
 // Every sample depends on its own S and on X alone, and over all 2^16 pairs
-// (S, X) the formula's value v lies within [-2.2e-4, +2.5e-5] of S / w',
-// w' the FMA's w: its ink scale kInv255f is a little over 1/255, which
-// lowers v by up to 255 × 5.9e-8 / w (2.2e-4 for the darkest X), and its
-// own roundings, some of them amplified by 1 / w in dark pixels, move it by
-// up to 6.1e-5 (the bounds are those of the 2^16 pairs, enumerated; the
+// (S, X) with S > 0 the formula's value v lies within [-2.2e-4, +2.5e-5] of
+// S / w', w' the FMA's w: its ink scale kInv255f is a little over 1/255,
+// which lowers v by up to 255 × 5.9e-8 / w (2.2e-4 for the darkest X), and
+// its own roundings, some of them amplified by 1 / w in dark pixels, move it
+// by up to 6.1e-5 (the bounds are those of the 2^16 pairs, enumerated; the
 // every-input test checks the samples). The division adds under 1.6e-5, the
-// cyan's share under 2e-5, the FMA's rounding 2^-15, and the FMA lowers
+// cyan's share under 2.1e-5, the FMA's rounding 2^-15, and the FMA lowers
 // each value by kBelow: the result t lies 1.0e-4 to 4.6e-4 below v, less
 // than kWindow. So where t's fraction lies below 1 - kWindow, v has the
-// sample of t; elsewhere the lane is unsure. K needs no window: the exact
+// sample of t; elsewhere the lane is unsure. For S = 0, v lies in
+// [0, 1.6e-5] and t is taken as 0: sample 0 either way. Every v stays below
+// 255.03, so no clamp at 255 is needed. K needs no window: the exact
 // 255 w = 17.7652 + (40/43) X lies at least 0.0022 from any whole number,
 // and the formula and the FMA both stay within 10^-4 of it.
 constexpr double kInkScale = 255.0 * double(cmyk::kInv255f);
