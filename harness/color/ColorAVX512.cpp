@@ -24,6 +24,7 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 #if !defined(__clang__)
@@ -463,7 +464,7 @@ constexpr std::array<uint8_t, 384> Words3() {
   return index;
 }
 alignas(64) constexpr std::array<uint8_t, 384> kWords3 = Words3();
-constexpr __mmask64 kLowBytes = 0x5555555555555555ULL;
+constexpr __mmask64 kLowBytesOfWords = 0x5555555555555555ULL;
 
 // The low and high bytes of the sums of pixels 0..31 and 32..63, as planes.
 constexpr std::array<uint8_t, 128> SumBytes() {
@@ -494,11 +495,11 @@ COLOR_AVX512 void RGBToLabBlock(uint8_t* p, const uint8_t* lightness) {
   __m512i sum[2], a[2], b[2];
   for (int h = 0; h < 2; h++) {
     const __m512i R =
-        _mm512_maskz_permutex2var_epi8(kLowBytes, h ? v1 : v0, Index(&kWords3[size_t(64 * h)]), h ? v2 : v1);
-    const __m512i G =
-        _mm512_maskz_permutex2var_epi8(kLowBytes, h ? v1 : v0, Index(&kWords3[size_t(128 + 64 * h)]), h ? v2 : v1);
-    const __m512i B =
-        _mm512_maskz_permutex2var_epi8(kLowBytes, h ? v1 : v0, Index(&kWords3[size_t(256 + 64 * h)]), h ? v2 : v1);
+        _mm512_maskz_permutex2var_epi8(kLowBytesOfWords, h ? v1 : v0, Index(&kWords3[size_t(64 * h)]), h ? v2 : v1);
+    const __m512i G = _mm512_maskz_permutex2var_epi8(kLowBytesOfWords, h ? v1 : v0,
+                                                     Index(&kWords3[size_t(128 + 64 * h)]), h ? v2 : v1);
+    const __m512i B = _mm512_maskz_permutex2var_epi8(kLowBytesOfWords, h ? v1 : v0,
+                                                     Index(&kWords3[size_t(256 + 64 * h)]), h ? v2 : v1);
     const __m512i RG = _mm512_add_epi16(R, G);
     sum[h] = _mm512_add_epi16(RG, B);
     a[h] = _mm512_mulhi_epi16(_mm512_sub_epi16(R, G), _mm512_set1_epi16(21845));
@@ -681,41 +682,131 @@ COLOR_AVX512 void CMYKToRGBBlock(const uint8_t* in, uint8_t* out) {
   if (unsure != 0) RedoCMYKToRGB(g[0], g[1], g[2], g[3], unsure, out);
 }
 
-COLOR_AVX512 __m512 InkOf(__m512i pixels, int s) {
-  return _mm512_mul_ps(_mm512_sub_ps(Set(255.0f), _mm512_cvtepi32_ps(Sample(pixels, s))), Set(cmyk::kInv255f));
+// RGB to CMYK through the pixel's largest sample X. The formula's black k
+// comes from the least ink, which is X's, so with w = 1 - k its K is 255 w,
+// and as 1 - ink = S / 255 for the ink of a sample S, its magenta
+// (1 - (m - k) / w) × 255 is G / w, its yellow B / w, its cyan R / w times
+// the cyan's share. w is linear in X: the shortcut takes w and 255 w with an
+// FMA each, 2^14 / w with one division, and each ink with one more FMA.
+// Every sample depends on its own S and on X alone, and over all 2^16 pairs
+// (S, X) with S > 0 the formula's value v lies within [-2.2e-4, +2.5e-5] of
+// S / w', w' the FMA's w: its ink scale kInv255f is a little over 1/255,
+// which lowers v by up to 255 × 5.9e-8 / w (2.2e-4 for the darkest X), and
+// its own roundings, some of them amplified by 1 / w in dark pixels, move it
+// by up to 6.1e-5 (the bounds are those of the 2^16 pairs, enumerated; the
+// every-input test checks the samples). The division adds under 1.6e-5, the
+// cyan's share under 2.1e-5, the FMA's rounding 2^-15, and the FMA lowers
+// each value by kBelow: the result t lies 1.0e-4 to 4.6e-4 below v, less
+// than kWindow. So where t's fraction lies below 1 - kWindow, v has the
+// sample of t; elsewhere the lane is unsure. For S = 0, v lies in
+// [0, 1.6e-5] and t is taken as 0: sample 0 either way. Every v stays below
+// 255.03, so no clamp at 255 is needed. K needs no window: the exact
+// 255 w = 17.7652 + (40/43) X lies at least 0.0022 from any whole number,
+// and the formula and the FMA both stay within 10^-4 of it.
+constexpr double kInkScale = 255.0 * double(cmyk::kInv255f);
+constexpr double kBlackSlope = cmyk::kBlackShare * kInkScale / 255.0;  // dw / dX
+constexpr double kWhiteLeft = 1.0 - cmyk::kBlackOffset8 - cmyk::kBlackShare * kInkScale;  // w at X = 0
+
+// A value v in (-1, 256) computed by an FMA as 2^23 + 2^22 + 2^14 v, where
+// floats step by 1, holds 2^14 v rounded to a whole number in its low 22
+// bits: the sample in bits 14..21, the fraction in bits 0..13. Values below
+// 0 (no ink, S = 0) are raised to 0 by an integer max: sample 0, sure.
+constexpr float kSteps = 12582912.0f;  // 2^23 + 2^22
+constexpr int32_t kStepsBits = 0x4B400000;
+constexpr int kFractionBits = 14;
+constexpr float kBelow = 6.0f, kWindow = 8.0f;  // in 2^-14ths
+COLOR_AVX512 __m512i Steps(__m512 v) {
+  return _mm512_max_epi32(_mm512_castps_si512(v), _mm512_set1_epi32(kStepsBits));
+}
+COLOR_AVX512 __m512i Fraction(__m512i steps) {
+  return _mm512_and_si512(steps, _mm512_set1_epi32((1 << kFractionBits) - 1));
+}
+// For each byte of a 64-bit pair of lanes, the first of the 8 bits it takes
+// from the pair: bits 14..21 of the lane it belongs to.
+constexpr std::array<uint8_t, 64> SampleBits() {
+  std::array<uint8_t, 64> first{};
+  for (int b = 0; b < 64; b++) first[size_t(b)] = uint8_t(kFractionBits + 32 * (b % 8 / 4));
+  return first;
+}
+alignas(64) constexpr std::array<uint8_t, 64> kSampleBits = SampleBits();
+
+// Sample s of group q's pixels in byte 0 of its 32-bit lane, the rest 0.
+constexpr std::array<uint8_t, 768> SpreadPlanes() {
+  std::array<uint8_t, 768> index{};
+  for (int s = 0; s < 3; s++)
+    for (int q = 0; q < 4; q++)
+      for (int j = 0; j < 16; j++) index[size_t(256 * s + 64 * q + 4 * j)] = uint8_t(48 * q + 3 * j + s - kFrom3[q]);
+  return index;
+}
+alignas(64) constexpr std::array<uint8_t, 768> kSpreadPlanes = SpreadPlanes();
+constexpr __mmask64 kLowBytes = 0x1111111111111111ULL;
+COLOR_AVX512 __m512 Plane(const __m512i v[3], int q, int s) {
+  const __m512i index = Index(&kSpreadPlanes[size_t(256 * s + 64 * q)]);
+  const __m512i plane = q == 0 || q == 3 ? _mm512_maskz_permutexvar_epi8(kLowBytes, index, v[q == 0 ? 0 : 2])
+                                         : _mm512_maskz_permutex2var_epi8(kLowBytes, v[q - 1], index, v[q]);
+  return _mm512_cvtepi32_ps(plane);
 }
 
+COLOR_AVX512 Lanes RGBToCMYKPixels(__m512 R, __m512 G, __m512 B) {
+  using namespace cmyk;
+  constexpr float kScale = float(1 << kFractionBits);
+  const __m512 X = _mm512_max_ps(_mm512_max_ps(R, G), B);
+  const __m512 w = _mm512_fmadd_ps(X, Set(float(kBlackSlope)), Set(float(kWhiteLeft)));
+  const __m512i K = _mm512_castps_si512(_mm512_fmadd_ps(
+      X, Set(float(255.0 * kScale * kBlackSlope)), Set(kSteps + float(int(255.0 * kScale * kWhiteLeft + 0.5)))));
+  const __m512 inv = _mm512_div_ps(Set(kScale), w);
+  const __m512 lowered = Set(kSteps - kBelow);
+  const __m512i C = Steps(_mm512_fmadd_ps(R, _mm512_mul_ps(inv, Set(float(kCyanKeep))), lowered));
+  const __m512i M = Steps(_mm512_fmadd_ps(G, inv, lowered)), Y = Steps(_mm512_fmadd_ps(B, inv, lowered));
+  const __m512i first = Index(kSampleBits.data());
+  __m512i pixels = _mm512_maskz_multishift_epi64_epi8(kLowBytes, first, C);
+  pixels = _mm512_mask_multishift_epi64_epi8(pixels, kLowBytes << 1, first, M);
+  pixels = _mm512_mask_multishift_epi64_epi8(pixels, kLowBytes << 2, first, Y);
+  pixels = _mm512_mask_multishift_epi64_epi8(pixels, kLowBytes << 3, first, K);
+  const __m512i nearest = _mm512_max_epu32(_mm512_max_epu32(Fraction(C), Fraction(M)), Fraction(Y));
+  return {pixels, _mm512_cmpge_epu32_mask(nearest, _mm512_set1_epi32(int((1 << kFractionBits) - kWindow)))};
+}
+
+// The formula itself for 16 pixels, step by step in its own precisions (the
+// saturating packs are its clamps), for a group the shortcut is unsure of.
+COLOR_AVX512 __m512 InkOf(__m512 sample) {
+  return _mm512_mul_ps(_mm512_sub_ps(Set(255.0f), sample), Set(cmyk::kInv255f));
+}
 // An ink with black k taken out, on 0..255: (1 - (ink - k) / (1 - k)) × 255.
 COLOR_AVX512 __m512 InkLeft(__m512 ink, __m512 k, __m512 inv) {
   return _mm512_mul_ps(_mm512_sub_ps(Set(1.0f), _mm512_mul_ps(_mm512_sub_ps(ink, k), inv)), Set(255.0f));
 }
-
-// RGB to CMYK as the formula, but for the last step of cyan, which it takes
-// in double: by 2^-16 and a 2^-24th of 255, under 2^-15 in all.
-constexpr float kCyanMargin = 1.0f / 8192;
-COLOR_AVX512 Lanes RGBToCMYKPixels(__m512i pixels) {
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) __m512i RGBToCMYKExact(__m512 R,
+                                                                                                    __m512 G,
+                                                                                                    __m512 B) {
   using namespace cmyk;
-  const __m512 c = InkOf(pixels, 0), m = InkOf(pixels, 1), y = InkOf(pixels, 2);
-  const __m512 least = _mm512_min_ps(_mm512_min_ps(c, m), y);
+  const __m512 least = InkOf(_mm512_max_ps(_mm512_max_ps(R, G), B));
   const __m512 k = Single(_mm512_add_pd(_mm512_mul_pd(Low(least), Set(kBlackShare)), Set(kBlackOffset8)),
                           _mm512_add_pd(_mm512_mul_pd(High(least), Set(kBlackShare)), Set(kBlackOffset8)));
   const __m512 w = _mm512_sub_ps(Set(1.0f), k);
   const __m512 inv = _mm512_div_ps(Set(1.0f), w);
-  const __m512 C = _mm512_mul_ps(InkLeft(c, k, inv), Set(float(kCyanKeep)));
-  const __m512i M = Trunc(InkLeft(m, k, inv)), Y = Trunc(InkLeft(y, k, inv));
-  const __m512i K = Trunc(_mm512_mul_ps(w, Set(255.0f)));
-  const __m512 margin = Set(kCyanMargin);
-  const __m512i low = PackSamples(Trunc(_mm512_sub_ps(C, margin)), M, Y, K);
-  const __m512i high = PackSamples(Trunc(_mm512_add_ps(C, margin)), M, Y, K);
-  return {low, _mm512_cmpneq_epi32_mask(low, high)};
+  const __m512 c = InkLeft(InkOf(R), k, inv);
+  const __m512 C = Single(_mm512_mul_pd(Low(c), Set(kCyanKeep)), _mm512_mul_pd(High(c), Set(kCyanKeep)));
+  return PackSamples(Trunc(C), Trunc(InkLeft(InkOf(G), k, inv)), Trunc(InkLeft(InkOf(B), k, inv)),
+                     Trunc(_mm512_mul_ps(w, Set(255.0f))));
 }
 
 // The kernels with their tables, as Blocks takes them, and the formula
 // for a pixel they are unsure of.
-struct RGBToCMYKKernel {
-  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return RGBToCMYKPixels(pixels); }
-  static void Exact(uint8_t* pixel) { _ConvertRGB24toCMYK8Plain(pixel, 1); }
-};
+// RGB to CMYK reads its three planes straight from the input bytes, so its
+// block is its own; a group it is unsure of is converted again whole.
+struct RGBToCMYKKernel {};
+template <>
+COLOR_AVX512 void Block<3, 4, RGBToCMYKKernel>(const uint8_t* in, uint8_t* out, const RGBToCMYKKernel&) {
+  const __m512i v[3] = {_mm512_loadu_si512(in), _mm512_loadu_si512(in + 64), _mm512_loadu_si512(in + 128)};
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; q++) {
+    const __m512 R = Plane(v, q, 0), G = Plane(v, q, 1), B = Plane(v, q, 2);
+    Lanes l = RGBToCMYKPixels(R, G, B);
+    if (l.unsure != 0) l.pixels = _mm512_mask_mov_epi32(l.pixels, l.unsure, RGBToCMYKExact(R, G, B));
+    _mm512_storeu_si512(out + 64 * q, l.pixels);
+  }
+}
 
 }  // namespace
 
