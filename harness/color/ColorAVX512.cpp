@@ -8,9 +8,11 @@
 // The arithmetic is the plain formulas' (ColorLabPlain.cpp,
 // ColorCMYKPlain.cpp), step by step in the same precision, except for the
 // single-precision shortcuts below (CMYK to RGB's follows the formula's
-// algebra rather than its steps, with explicit fused multiply-adds); vector
-// conversions and operations round as the scalar ones do, and the folder is
-// built without contraction.
+// algebra rather than its steps, with explicit fused multiply-adds, as Lab
+// to RGB's does; their bounds count them); vector conversions and
+// operations round as the scalar ones do, and the folder is built without
+// contraction. The two Lab forms take the block whole instead, a plane of
+// 64 bytes a sample, and RGB to Lab works on 16-bit integers (both below).
 // Each function carries its own target attribute, so nothing in this file
 // that another file might share is built for AVX-512.
 #include "harness/color/ColorAVX512.h"
@@ -182,48 +184,12 @@ COLOR_AVX512 __m512d Low(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps2
 COLOR_AVX512 __m512d High(__m512 v) {
   return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
 }
-COLOR_AVX512 __m512d Low(__m512i v) { return _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)); }
-COLOR_AVX512 __m512d High(__m512i v) { return _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1)); }
 COLOR_AVX512 __m512 Single(__m512d low, __m512d high) {
   const __m256d l = _mm256_castps_pd(_mm512_cvtpd_ps(low)), h = _mm256_castps_pd(_mm512_cvtpd_ps(high));
   return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(l), h, 1));
 }
 COLOR_AVX512 __m512d Set(double v) { return _mm512_set1_pd(v); }
 COLOR_AVX512 __m512 Set(float v) { return _mm512_set1_ps(v); }
-
-// This processor family's gathers cost more than a chain of permutes, so
-// tables are read through permutes of their vectors held whole.
-// A 256-entry float table: 32 entries a permute, then a choice by the
-// index's upper three bits.
-COLOR_AVX512 __m512 Pair(const float* table, __m512i index) {
-  return _mm512_permutex2var_ps(_mm512_loadu_ps(table), index, _mm512_loadu_ps(table + 16));
-}
-COLOR_AVX512 __m512 Lookup256(const float* table, __m512i index) {
-  const __mmask16 b5 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(32));
-  const __mmask16 b6 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(64));
-  const __mmask16 b7 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(128));
-  const __m512 r0 = _mm512_mask_blend_ps(b5, Pair(table, index), Pair(table + 32, index));
-  const __m512 r1 = _mm512_mask_blend_ps(b5, Pair(table + 64, index), Pair(table + 96, index));
-  const __m512 r2 = _mm512_mask_blend_ps(b5, Pair(table + 128, index), Pair(table + 160, index));
-  const __m512 r3 = _mm512_mask_blend_ps(b5, Pair(table + 192, index), Pair(table + 224, index));
-  return _mm512_mask_blend_ps(b7, _mm512_mask_blend_ps(b6, r0, r1), _mm512_mask_blend_ps(b6, r2, r3));
-}
-
-// A 768-entry byte table: 128 entries a permute, then a choice by the
-// index's bits from 7 up.
-COLOR_AVX512 __m512i Part(const uint8_t* table, __m512i index) {
-  return _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
-}
-COLOR_AVX512 __m512i Lookup768(const uint8_t* table, __m512i index) {
-  const __m512i part = _mm512_srli_epi32(index, 7);
-  __m512i r = Part(table, index);
-  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(1)), Part(table + 128, index));
-  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(2)), Part(table + 256, index));
-  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(3)), Part(table + 384, index));
-  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(4)), Part(table + 512, index));
-  r = _mm512_mask_mov_epi32(r, _mm512_cmpeq_epi32_mask(part, _mm512_set1_epi32(5)), Part(table + 640, index));
-  return _mm512_and_si512(r, _mm512_set1_epi32(0xFF));
-}
 
 // The single-precision shortcuts. The formula's sample is trunc(float(v))
 // of its value v, clamped to 0..255, so it changes only where v crosses a
@@ -267,41 +233,291 @@ COLOR_AVX512 Lanes Unsure(__m512 a, __m512 b, __m512 c, float margin) {
   return {low, _mm512_cmpneq_epi32_mask(low, high)};
 }
 
-// Lab to RGB, with the formula's double-precision sums in single precision:
-// B by 2^-16, B/3 + 1/2 by 2^-16, the two sums by 2^-15 each, under 2^-13
-// in all.
-constexpr float kLabMargin = 1.0f / 4096;
-COLOR_AVX512 Lanes LabToRGBPixels(__m512i pixels, const float* lightness) {
-  const __m512 Y = Lookup256(lightness, Sample(pixels, 0));
-  const __m512 a = _mm512_cvtepi32_ps(_mm512_sub_epi32(Sample(pixels, 1), _mm512_set1_epi32(int(kCentre8))));
-  const __m512 b = _mm512_cvtepi32_ps(_mm512_sub_epi32(Sample(pixels, 2), _mm512_set1_epi32(int(kCentre8))));
-  const __m512 halfA = _mm512_mul_ps(a, Set(float(kAScale * 0.5)));  // exact
-  const __m512 B = _mm512_mul_ps(b, Set(float(kBScale)));
-  const __m512 thirdB = _mm512_add_ps(_mm512_mul_ps(B, Set(float(kThird))), Set(float(kRound)));
-  const __m512 twoThirdsB = _mm512_add_ps(_mm512_mul_ps(B, Set(float(-kTwoThirds))), Set(float(kRound)));
-  const __m512 R = _mm512_add_ps(_mm512_add_ps(halfA, Y), thirdB);
-  const __m512 G = _mm512_add_ps(_mm512_sub_ps(Y, halfA), thirdB);
-  const __m512 Bl = _mm512_add_ps(Y, twoThirdsB);
-  return Unsure(R, G, Bl, kLabMargin);
+// The two Lab forms take a whole block of 64 pixels at once, in planes: a
+// plane is one sample of each of the block's pixels, a byte each, in the
+// order the saturating packs leave them. Packing 16-bit lanes of pixels
+// 0..31 with those of pixels 32..63 puts pixel p at byte PlaneAt(p).
+constexpr int PlaneAt(int p) { return p < 32 ? 16 * (p / 8) + p % 8 : 16 * ((p - 32) / 8) + 8 + (p - 32) % 8; }
+
+// Three planes back into the block's three vectors: byte x of vector r is
+// sample s of pixel p (64r + x = 3p + s), read from plane s at PlaneAt(p);
+// one two-source permute takes planes 0 and 1, and a masked one merges in
+// plane 2 (the same index: it reads its low six bits only).
+constexpr std::array<uint8_t, 192> Interleave3() {
+  std::array<uint8_t, 192> index{};
+  for (int x = 0; x < 192; x++) index[size_t(x)] = uint8_t((x % 3 == 1 ? 64 : 0) + PlaneAt(x / 3));
+  return index;
+}
+constexpr uint64_t ThirdSamples(int r) {
+  uint64_t bits = 0;
+  for (int x = 0; x < 64; x++)
+    if ((64 * r + x) % 3 == 2) bits |= uint64_t(1) << x;
+  return bits;
+}
+alignas(64) constexpr std::array<uint8_t, 192> kInterleave3 = Interleave3();
+constexpr __mmask64 kThirdSamples[3] = {ThirdSamples(0), ThirdSamples(1), ThirdSamples(2)};
+
+COLOR_AVX512 void StorePlanes(__m512i p0, __m512i p1, __m512i p2, uint8_t* out) {
+  for (int r = 0; r < 3; r++) {
+    const __m512i index = Index(&kInterleave3[size_t(64 * r)]);
+    const __m512i two = _mm512_permutex2var_epi8(p0, index, p1);
+    _mm512_storeu_si512(out + 64 * r, _mm512_mask_permutexvar_epi8(two, kThirdSamples[r], index, p2));
+  }
 }
 
-COLOR_AVX512 Lanes RGBToLabPixels(__m512i pixels, const uint8_t* lightness) {
-  const __m512i R = Sample(pixels, 0), G = Sample(pixels, 1), B = Sample(pixels, 2);
-  const __m512i L = Lookup768(lightness, _mm512_add_epi32(_mm512_add_epi32(R, G), B));
-  // R - G is exact in single precision, and (R + G) / 2 - B in double.
-  const __m512i difference = _mm512_sub_epi32(R, G);
-  const __m512i spread = _mm512_sub_epi32(_mm512_add_epi32(R, G), _mm512_add_epi32(B, B));
-  __m512d out[2][2];
-  for (int h = 0; h < 2; h++) {
-    const __m512d d = h ? High(difference) : Low(difference);
-    const __m512d s = _mm512_mul_pd(h ? High(spread) : Low(spread), Set(0.5));
-    out[0][h] = _mm512_add_pd(_mm512_mul_pd(d, Set(kAFactor)), Set(kCentre8));
-    out[1][h] = _mm512_add_pd(_mm512_mul_pd(s, Set(kBFactor)), Set(kCentre8));
+// The walk of the Lab forms: whole blocks in place, forwards (each is read
+// whole before it is written), and the last, partial one through a buffer
+// on the stack, so no byte outside the pixels is read or written.
+template <typename BlockKernel>
+COLOR_AVX512 void Blocks3(uint8_t* samples, int32_t count, const BlockKernel& kernel) {
+  const int32_t whole = count - count % kBlock;
+  for (int32_t f = 0; f < whole; f += kBlock) kernel(samples + 3 * ptrdiff_t(f));
+  if (whole < count) {
+    alignas(64) uint8_t buffer[3 * kBlock] = {};
+    std::memcpy(buffer, samples + 3 * ptrdiff_t(whole), size_t(count - whole) * 3);
+    kernel(buffer);
+    std::memcpy(samples + 3 * ptrdiff_t(whole), buffer, size_t(count - whole) * 3);
   }
-  return {PackSamples(L, Trunc(Single(out[0][0], out[0][1])), Trunc(Single(out[1][0], out[1][1])),
-                      _mm512_setzero_si512()),
-          0};
 }
+
+// Lab to RGB. The lightness curve Y of L is read for all 64 pixels at once
+// from four planes of 256 bytes, byte k of every entry's bits in plane k:
+// two permutes of 128 entries and a choice by the index's top bit a plane,
+// then two rounds of unpacks put the four bytes of each entry together in
+// the 32-bit lanes of four vectors of 16 pixels. For that the block's L
+// bytes are gathered so that byte 16k + 4q + i is pixel 16q + 4k + i.
+constexpr std::array<uint8_t, 64> LightnessOrder() {
+  std::array<uint8_t, 64> index{};
+  for (int x = 0; x < 64; x++) index[size_t(x)] = uint8_t(3 * (16 * (x % 16 / 4) + 4 * (x / 16) + x % 4) % 128);
+  return index;
+}
+constexpr uint64_t LastVectorsL() {
+  uint64_t bits = 0;
+  for (int x = 0; x < 64; x++)
+    if (3 * (16 * (x % 16 / 4) + 4 * (x / 16) + x % 4) >= 128) bits |= uint64_t(1) << x;
+  return bits;
+}
+alignas(64) constexpr std::array<uint8_t, 64> kLightnessOrder = LightnessOrder();
+
+COLOR_AVX512 __m512i PlaneLookup(const uint8_t* plane, __m512i index, __mmask64 upper) {
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(plane), index, _mm512_loadu_si512(plane + 64));
+  const __m512i high =
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(plane + 128), index, _mm512_loadu_si512(plane + 192));
+  return _mm512_mask_blend_epi8(upper, low, high);
+}
+COLOR_AVX512 void LightnessOfL(const __m512i v[3], const uint8_t* planes, __m512 Y[4]) {
+  const __m512i order = Index(kLightnessOrder.data());
+  const __m512i L =
+      _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v[0], order, v[1]), LastVectorsL(), order, v[2]);
+  const __mmask64 upper = _mm512_movepi8_mask(L);
+  const __m512i b0 = PlaneLookup(planes, L, upper), b1 = PlaneLookup(planes + 256, L, upper);
+  const __m512i b2 = PlaneLookup(planes + 512, L, upper), b3 = PlaneLookup(planes + 768, L, upper);
+  const __m512i low01 = _mm512_unpacklo_epi8(b0, b1), high01 = _mm512_unpackhi_epi8(b0, b1);
+  const __m512i low23 = _mm512_unpacklo_epi8(b2, b3), high23 = _mm512_unpackhi_epi8(b2, b3);
+  Y[0] = _mm512_castsi512_ps(_mm512_unpacklo_epi16(low01, low23));
+  Y[1] = _mm512_castsi512_ps(_mm512_unpackhi_epi16(low01, low23));
+  Y[2] = _mm512_castsi512_ps(_mm512_unpacklo_epi16(high01, high23));
+  Y[3] = _mm512_castsi512_ps(_mm512_unpackhi_epi16(high01, high23));
+}
+
+// a and b of group q (pixels 16q..16q + 15) as the floats 2^23 + sample,
+// straight from one permute each: the sample in the low byte, the exponent
+// of 2^23 from a constant vector. Group q's bytes lie in one window: the
+// block's vectors 0 and 2, and the two shifted by 48 and 96 bytes.
+constexpr std::array<uint8_t, 512> AAndB() {
+  std::array<uint8_t, 512> index{};
+  for (int q = 0; q < 4; q++)
+    for (int s = 1; s <= 2; s++)
+      for (int j = 0; j < 16; j++) {
+        uint8_t* lane = &index[size_t(128 * q + 64 * (s - 1) + 4 * j)];
+        lane[0] = uint8_t((q == 3 ? 16 : 0) + 3 * j + s);
+        lane[1] = lane[2] = 64;  // zero
+        lane[3] = 65;            // 0x4B
+      }
+  return index;
+}
+alignas(64) constexpr std::array<uint8_t, 512> kAAndB = AAndB();
+
+// Lab to RGB's shortcut. The formula's sample is its value v truncated and
+// clamped to 0..255. The shortcut's value v' lies within m of v (the bound
+// below); it forms w = v' + m scaled by 2^16 and truncates that: for w >= 0
+// the upper 16 bits are the floor of w and the lower 16 its fraction (a
+// negative w clamps to 0 all the same). Where that fraction is 2m or more,
+// v' lies between k + m and k + 1 - m for a whole k, so v lies between k
+// and k + 1 and the sample is k, clamped; the formula converts again the
+// pixels with a fraction under 2m (one in 1,400 of the benchmark's).
+// The bound, in steps of 2^-16 (half float's step from 256 to 512): Y is
+// the table's entry and 3a/2 exact; 2b/5 is off by 0.25 (its rounding)
+// and 0.1 (its constant's), its sum with 1/2 - 128 × 2/5 + m by 0.125 for
+// the constant and 0.125 for the rounding; the sum with Y and then with
+// 3a/2 by 1 each: 2.6 for R and G. For B, twice 2b/5 with its constant in
+// one rounding by 0.7 + 0.25 + 0.25, then the sum with Y by 1: 2.2. The
+// formula's own value lies within 1/3 (b × 1.2 rounded to float, over 3 or
+// times 2/3) + 1 (its last rounding) of the exact sum. Under 4 in all
+// (2^-14), and m is twice that.
+constexpr float kLabMargin = 1.0f / 8192;
+constexpr int kLabNear = int(2 * kLabMargin * 65536);  // 2m in 16-bit fraction units
+
+// The 16-bit halves of 32-bit lanes, pixels 0..31 from two vectors of 16:
+// the upper ones (the floors) first, then the lower ones (the fractions).
+constexpr std::array<uint16_t, 64> HalvesOrder() {
+  std::array<uint16_t, 64> index{};
+  for (int i = 0; i < 32; i++) {
+    index[size_t(i)] = uint16_t(2 * i + 1);
+    index[size_t(32 + i)] = uint16_t(2 * i);
+  }
+  return index;
+}
+alignas(64) constexpr std::array<uint16_t, 64> kHalves = HalvesOrder();
+
+// Three 16-bit lanes of x (w × 2^16 truncated) of four groups: the plane
+// of their floors, clamped by the pack, and their fractions.
+COLOR_AVX512 void FloorsAndFractions(const __m512i x[4], __m512i* plane, __m512i fraction[2]) {
+  const __m512i upper = Index(reinterpret_cast<const uint8_t*>(&kHalves[0]));
+  const __m512i lower = Index(reinterpret_cast<const uint8_t*>(&kHalves[32]));
+  *plane =
+      _mm512_packus_epi16(_mm512_permutex2var_epi16(x[0], upper, x[1]), _mm512_permutex2var_epi16(x[2], upper, x[3]));
+  fraction[0] = _mm512_permutex2var_epi16(x[0], lower, x[1]);
+  fraction[1] = _mm512_permutex2var_epi16(x[2], lower, x[3]);
+}
+
+// The formula for pixel first + i of every bit i of near, its curve from
+// the planes.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) void LabToRGBAgain(
+    const uint8_t* in, const uint8_t* planes, uint32_t near, int32_t first, uint8_t* out) {
+  for (; near != 0; near &= near - 1) {
+    const int32_t p = first + __builtin_ctz(near);
+    const uint8_t* pixel = in + 3 * p;
+    const uint32_t bits = uint32_t(planes[pixel[0]]) | uint32_t(planes[256 + pixel[0]]) << 8 |
+                          uint32_t(planes[512 + pixel[0]]) << 16 | uint32_t(planes[768 + pixel[0]]) << 24;
+    float Y;
+    std::memcpy(&Y, &bits, sizeof Y);
+    const Triple rgb = LabCombine(Y, LabA(pixel[1], kCentre8), LabB(pixel[2], kCentre8));
+    out[3 * p] = Clamp8(rgb.x);
+    out[3 * p + 1] = Clamp8(rgb.y);
+    out[3 * p + 2] = Clamp8(rgb.z);
+  }
+}
+
+COLOR_AVX512 void LabToRGBBlock(uint8_t* p, const uint8_t* planes) {
+  const __m512i v[3] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128)};
+  __m512 Y[4];
+  LightnessOfL(v, planes, Y);
+  const __m512i window[4] = {v[0], _mm512_alignr_epi32(v[1], v[0], 12), _mm512_alignr_epi32(v[2], v[1], 8), v[2]};
+  const __m512i exponent = _mm512_set1_epi32(0x4B00);  // byte 1 is 2^23's top byte
+  constexpr float kScale = 65536.0f;
+  constexpr float kTwo23 = 8388608.0f;
+  const float fifths = float(kBScale * kThird);  // b's share, 2/5
+  __m512i x[3][4];
+  for (int q = 0; q < 4; q++) {
+    const __m512 a =
+        _mm512_castsi512_ps(_mm512_permutex2var_epi8(window[q], Index(&kAAndB[size_t(128 * q)]), exponent));
+    const __m512 b =
+        _mm512_castsi512_ps(_mm512_permutex2var_epi8(window[q], Index(&kAAndB[size_t(128 * q + 64)]), exponent));
+    // 3/2 (a - 128) × 2^16, exact: the product and the constant are.
+    const float halfAScale = float(kAScale * 0.5) * kScale;
+    const __m512 halfA = _mm512_fmadd_ps(a, Set(halfAScale), Set(-halfAScale * (kTwo23 + float(kCentre8))));
+    const __m512 fifthsB = _mm512_fmadd_ps(b, Set(fifths), Set(-fifths * kTwo23));  // 2/5 b, rounded once
+    const __m512 thirdB = _mm512_add_ps(fifthsB, Set(float(kRound + kLabMargin - kCentre8 * kBScale * kThird)));
+    const __m512 twoThirdsB = _mm512_fmadd_ps(
+        fifthsB, Set(-2.0f * kScale), Set(float((kRound + kLabMargin + kCentre8 * kBScale * kTwoThirds) * 65536.0)));
+    const __m512 YB = _mm512_add_ps(Y[q], thirdB);
+    x[0][q] = Trunc(_mm512_fmadd_ps(YB, Set(kScale), halfA));
+    x[1][q] = Trunc(_mm512_fmsub_ps(YB, Set(kScale), halfA));
+    x[2][q] = Trunc(_mm512_fmadd_ps(Y[q], Set(kScale), twoThirdsB));
+  }
+  __m512i plane[3], fraction[3][2];
+  for (int s = 0; s < 3; s++) FloorsAndFractions(x[s], &plane[s], fraction[s]);
+  const __m512i nearest0 = _mm512_min_epu16(_mm512_min_epu16(fraction[0][0], fraction[1][0]), fraction[2][0]);
+  const __m512i nearest1 = _mm512_min_epu16(_mm512_min_epu16(fraction[0][1], fraction[1][1]), fraction[2][1]);
+  const __m512i near = _mm512_set1_epi16(kLabNear);
+  StorePlanes(plane[0], plane[1], plane[2], p);
+  if (_mm512_cmplt_epu16_mask(_mm512_min_epu16(nearest0, nearest1), near) != 0) {
+    alignas(64) uint8_t in[3 * kBlock];
+    for (int r = 0; r < 3; r++) _mm512_store_si512(in + 64 * r, v[r]);
+    LabToRGBAgain(in, planes, _mm512_cmplt_epu16_mask(nearest0, near), 0, p);
+    LabToRGBAgain(in, planes, _mm512_cmplt_epu16_mask(nearest1, near), 32, p);
+  }
+}
+
+// RGB to Lab, wholly on integers and exact. The formula's a is
+// 128 + (R - G) × 0.33333 and its b 128 + (R + G - 2B) / 2 × 0.83333, each
+// rounded to float and truncated; both lie at least a twelfth from a whole
+// number but where 3 divides R - G (12 divides R + G - 2B), and there
+// 0.33333 (0.83333) less than 1/3 (5/6) puts them a little below it when the
+// difference is positive and a little above it when negative, farther than
+// float's rounding can move them. So a = 128 + floor((R - G) × 21845 / 2^16)
+// and b = 128 + floor((R + G - 2B) × 27306 / 2^16), which err the same way
+// (by 5 × 10^-6 and 10^-5 of the difference, under a 192nd): one
+// multiply-high of a 16-bit lane each, clamped by a signed pack. Every
+// difference is checked in the tests (every input is). L is one entry of
+// 768 bytes by R + G + B: six permutes of 128 entries by its low seven bits
+// and a choice by bits 7 to 9, for all 64 pixels at once.
+
+// The samples s of pixels 0..31 and 32..63 into the low bytes of 16-bit
+// lanes.
+constexpr std::array<uint8_t, 384> Words3() {
+  std::array<uint8_t, 384> index{};
+  for (int s = 0; s < 3; s++)
+    for (int h = 0; h < 2; h++)
+      for (int j = 0; j < 32; j++) index[size_t(128 * s + 64 * h + 2 * j)] = uint8_t(3 * (32 * h + j) + s - 64 * h);
+  return index;
+}
+alignas(64) constexpr std::array<uint8_t, 384> kWords3 = Words3();
+constexpr __mmask64 kLowBytesOfWords = 0x5555555555555555ULL;
+
+// The low and high bytes of the sums of pixels 0..31 and 32..63, as planes.
+constexpr std::array<uint8_t, 128> SumBytes() {
+  std::array<uint8_t, 128> index{};
+  for (int b = 0; b < 2; b++)
+    for (int p = 0; p < 64; p++) index[size_t(64 * b + PlaneAt(p))] = uint8_t((p < 32 ? 2 * p : 64 + 2 * (p - 32)) + b);
+  return index;
+}
+alignas(64) constexpr std::array<uint8_t, 128> kSumBytes = SumBytes();
+
+COLOR_AVX512 __m512i Part(const uint8_t* table, __m512i index) {
+  return _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
+}
+COLOR_AVX512 __m512i LightnessOfSum(const uint8_t* table, const __m512i sum[2]) {
+  const __m512i low = _mm512_permutex2var_epi8(sum[0], Index(&kSumBytes[0]), sum[1]);
+  const __m512i high = _mm512_permutex2var_epi8(sum[0], Index(&kSumBytes[64]), sum[1]);
+  const __mmask64 b7 = _mm512_movepi8_mask(low);
+  const __mmask64 b8 = _mm512_test_epi8_mask(high, _mm512_set1_epi8(1));
+  const __mmask64 b9 = _mm512_test_epi8_mask(high, _mm512_set1_epi8(2));
+  const __m512i q0 = _mm512_mask_blend_epi8(b7, Part(table, low), Part(table + 128, low));
+  const __m512i q1 = _mm512_mask_blend_epi8(b7, Part(table + 256, low), Part(table + 384, low));
+  const __m512i q2 = _mm512_mask_blend_epi8(b7, Part(table + 512, low), Part(table + 640, low));
+  return _mm512_mask_blend_epi8(b9, _mm512_mask_blend_epi8(b8, q0, q1), q2);
+}
+
+COLOR_AVX512 void RGBToLabBlock(uint8_t* p, const uint8_t* lightness) {
+  const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64), v2 = _mm512_loadu_si512(p + 128);
+  __m512i sum[2], a[2], b[2];
+  for (int h = 0; h < 2; h++) {
+    const __m512i R =
+        _mm512_maskz_permutex2var_epi8(kLowBytesOfWords, h ? v1 : v0, Index(&kWords3[size_t(64 * h)]), h ? v2 : v1);
+    const __m512i G = _mm512_maskz_permutex2var_epi8(kLowBytesOfWords, h ? v1 : v0,
+                                                     Index(&kWords3[size_t(128 + 64 * h)]), h ? v2 : v1);
+    const __m512i B = _mm512_maskz_permutex2var_epi8(kLowBytesOfWords, h ? v1 : v0,
+                                                     Index(&kWords3[size_t(256 + 64 * h)]), h ? v2 : v1);
+    const __m512i RG = _mm512_add_epi16(R, G);
+    sum[h] = _mm512_add_epi16(RG, B);
+    a[h] = _mm512_mulhi_epi16(_mm512_sub_epi16(R, G), _mm512_set1_epi16(21845));
+    b[h] = _mm512_mulhi_epi16(_mm512_sub_epi16(_mm512_sub_epi16(RG, B), B), _mm512_set1_epi16(27306));
+  }
+  const __m512i centre = _mm512_set1_epi8(char(0x80));  // + 128 on the clamped -128..127
+  StorePlanes(LightnessOfSum(lightness, sum), _mm512_xor_si512(_mm512_packs_epi16(a[0], a[1]), centre),
+              _mm512_xor_si512(_mm512_packs_epi16(b[0], b[1]), centre), p);
+}
+
+struct LabToRGBBlocks {
+  const uint8_t* planes;
+  COLOR_AVX512 void operator()(uint8_t* p) const { LabToRGBBlock(p, planes); }
+};
+struct RGBToLabBlocks {
+  const uint8_t* lightness;
+  COLOR_AVX512 void operator()(uint8_t* p) const { RGBToLabBlock(p, lightness); }
+};
 
 // CMYK to RGB by the formula's algebra rather than its steps. With
 // q = kInv255, ink = (255 - C) q, k = (255 - K) q + kBlackOffset8 and
@@ -577,16 +793,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) 
 
 // The kernels with their tables, as Blocks takes them, and the formula
 // for a pixel they are unsure of.
-struct LabToRGBKernel {
-  const float* lightness;
-  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return LabToRGBPixels(pixels, lightness); }
-  static void Exact(uint8_t* pixel) { portable::LabToRGB8(pixel, 1); }  // its curve from the table
-};
-struct RGBToLabKernel {
-  const uint8_t* lightness;
-  COLOR_AVX512 Lanes operator()(__m512i pixels) const { return RGBToLabPixels(pixels, lightness); }
-  static void Exact(uint8_t* pixel) { _ConvertRGB24toLAB8Plain(pixel, 1); }
-};
 // RGB to CMYK reads its three planes straight from the input bytes, so its
 // block is its own; a group it is unsure of is converted again whole.
 struct RGBToCMYKKernel {};
@@ -606,11 +812,11 @@ COLOR_AVX512 void Block<3, 4, RGBToCMYKKernel>(const uint8_t* in, uint8_t* out, 
 
 #define COLOR_AVX512_ENTRY __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
-COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const float* lightnessOfL) {
-  Blocks<3, 3>(samples, count, LabToRGBKernel{lightnessOfL});
+COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const uint8_t* lightnessPlanes) {
+  Blocks3(samples, count, LabToRGBBlocks{lightnessPlanes});
 }
 COLOR_AVX512_ENTRY void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum) {
-  Blocks<3, 3>(samples, count, RGBToLabKernel{lightnessOfSum});
+  Blocks3(samples, count, RGBToLabBlocks{lightnessOfSum});
 }
 // Forwards, as Blocks: block [f, f + 64) is read from 4f on and written
 // from 3f on; the last, partial block through a buffer.
@@ -637,7 +843,7 @@ namespace colorstore {
 namespace avx512 {
 
 bool Usable() { return false; }
-void LabToRGB8(uint8_t*, int32_t, const float*) {}
+void LabToRGB8(uint8_t*, int32_t, const uint8_t*) {}
 void RGBToLab8(uint8_t*, int32_t, const uint8_t*) {}
 void CMYKToRGB8(uint8_t*, int32_t) {}
 void RGBToCMYK8(uint8_t*, int32_t) {}

@@ -18,7 +18,9 @@ bool Usable();
 
 // The routines' arguments and results are those of ColorConversion.h;
 // count > 0. The tables are ColorLab.cpp's.
-void LabToRGB8(uint8_t* samples, int32_t count, const float* lightnessOfL);
+// lightnessPlanes holds the 256 float entries of the curve of L as four
+// planes of 256 bytes, bits 8k to 8k + 7 of every entry in plane k.
+void LabToRGB8(uint8_t* samples, int32_t count, const uint8_t* lightnessPlanes);
 // lightnessOfSum has 768 entries, one for each R + G + B and two unused.
 void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum);
 void CMYKToRGB8(uint8_t* samples, int32_t count);

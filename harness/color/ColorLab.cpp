@@ -10,10 +10,12 @@
 // The loops carry no branch and run a block at a time through 32-bit planes,
 // so that the vectoriser takes them. Where the processor has AVX-512, the
 // forms of ColorAVX512.cpp (8-bit) and Color16AVX512.cpp (16-bit) run
-// instead, with the same tables.
+// instead, with the same tables (Lab to RGB's curve as planes of its
+// bytes).
 #include "harness/color/ColorConversion.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "harness/color/Color16AVX512.h"
@@ -32,6 +34,21 @@ const std::vector<float>& LabIn8Lightness() {
   static const std::vector<float> t = [] {
     std::vector<float> made(256);
     for (int v = 0; v <= 255; v++) made[size_t(v)] = LabLightness(v, kLabScale8);
+    return made;
+  }();
+  return t;
+}
+
+// The same as four planes of bytes, bits 8k to 8k + 7 of every entry in
+// plane k, for the AVX-512 form's byte permutes.
+const std::vector<uint8_t>& LabIn8LightnessPlanes() {
+  static const std::vector<uint8_t> t = [] {
+    std::vector<uint8_t> made(4 * 256);
+    for (size_t v = 0; v < 256; v++) {
+      uint32_t bits;
+      std::memcpy(&bits, &LabIn8Lightness()[v], sizeof bits);
+      for (size_t k = 0; k < 4; k++) made[256 * k + v] = uint8_t(bits >> (8 * k));
+    }
     return made;
   }();
   return t;
@@ -155,7 +172,7 @@ COLOR_CLONES void colorstore::portable::LabToRGB8(uint8_t* samples, int32_t coun
 void _ConvertLAB8toRGB24(uint8_t* samples, int32_t count) {
   if (count <= 0) return;
   if (avx512::Usable())
-    avx512::LabToRGB8(samples, count, LabIn8Lightness().data());
+    avx512::LabToRGB8(samples, count, LabIn8LightnessPlanes().data());
   else
     portable::LabToRGB8(samples, count);
 }
