@@ -1,18 +1,19 @@
-// The 8-bit conversions for AVX-512 with VBMI, 64 pixels at a time in four
-// groups of 16: one byte permute spreads a group's pixels into 32-bit lanes
-// (sample s in byte s) and one a lane pair packs them back. The loads and
-// stores are whole vectors that never overlap a store of the block before
-// (this processor family forwards no store to a load that overlaps it only
-// in part, and masked stores are slow); the last, partial block goes through
-// a buffer on the stack, so no byte outside the pixels is read or written.
-// The arithmetic is the plain formulas' (ColorLabPlain.cpp,
-// ColorCMYKPlain.cpp), step by step in the same precision, except for the
-// single-precision shortcuts below (CMYK to RGB's follows the formula's
-// algebra rather than its steps, with explicit fused multiply-adds, as Lab
-// to RGB's does; their bounds count them); vector conversions and
-// operations round as the scalar ones do, and the folder is built without
-// contraction. The two Lab forms take the block whole instead, a plane of
-// 64 bytes a sample, and RGB to Lab works on 16-bit integers (both below).
+// The 8-bit conversions for AVX-512 with VBMI, a block of 64 pixels at a
+// time straight from the interleaved bytes: byte permutes take the block's
+// samples apart (into 32-bit lanes of 16 pixels, or planes of 64) and put
+// the results back together. The loads and stores are whole vectors that
+// never overlap a store of the block before (this processor family forwards
+// no store to a load that overlaps it only in part, and masked stores are
+// slow); the last, partial block goes through a buffer on the stack, so no
+// byte outside the pixels is read or written.
+// Every sample is the plain formulas' (ColorLabPlain.cpp,
+// ColorCMYKPlain.cpp): RGB to Lab is exact on integers; the other three take
+// single-precision shortcuts that follow the formulas' algebra rather than
+// their steps (with explicit fused multiply-adds), each within a bound
+// written beside it, and have the formula convert again the pixels that lie
+// within a margin of a rounding step. The formulas' own steps (the plain
+// routines, and RGB to CMYK's vector form of them) round as the scalar code
+// does, and the folder is built without contraction.
 // Each function carries its own target attribute, so nothing in this file
 // that another file might share is built for AVX-512.
 #include "harness/color/ColorAVX512.h"
@@ -53,132 +54,43 @@ bool Usable() {
 
 namespace {
 
-
-// Byte i of a permute's result is byte index[i] of its sources. Group q of
-// a block of 3-byte pixels (bytes 48q..48q+47) is read from the block's
-// vector pair starting at byte kFrom3[q], and packed back into output vector
-// r from groups r and r + 1.
-constexpr int kFrom3[4] = {0, 0, 64, 128};
-constexpr std::array<uint8_t, 256> Spread3() {
-  std::array<uint8_t, 256> index{};
-  for (int q = 0; q < 4; q++)
-    for (int j = 0; j < 16; j++)
-      for (int s = 0; s < 3; s++) index[size_t(64 * q + 4 * j + s)] = uint8_t(48 * q + 3 * j + s - kFrom3[q]);
-  return index;
-}
-constexpr std::array<uint8_t, 192> Pack3() {
-  std::array<uint8_t, 192> index{};
-  for (int x = 0; x < 192; x++) {
-    const int group = x / 48, j = x % 48 / 3, s = x % 3;
-    index[size_t(x)] = uint8_t((group - x / 64) * 64 + 4 * j + s);
-  }
-  return index;
-}
-alignas(64) constexpr std::array<uint8_t, 256> kSpread3 = Spread3();
-alignas(64) constexpr std::array<uint8_t, 192> kPack3 = Pack3();
-constexpr __mmask64 kLowThreeBytes = 0x7777777777777777ULL;
+constexpr int32_t kBlock = 64;
 
 COLOR_AVX512 __m512i Index(const uint8_t* index) { return _mm512_load_si512(index); }
 
-COLOR_AVX512 void Spread3(const uint8_t* p, __m512i g[4]) {
-  const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64), v2 = _mm512_loadu_si512(p + 128);
-  g[0] = _mm512_maskz_permutexvar_epi8(kLowThreeBytes, Index(&kSpread3[0]), v0);
-  g[1] = _mm512_maskz_permutex2var_epi8(kLowThreeBytes, v0, Index(&kSpread3[64]), v1);
-  g[2] = _mm512_maskz_permutex2var_epi8(kLowThreeBytes, v1, Index(&kSpread3[128]), v2);
-  g[3] = _mm512_maskz_permutexvar_epi8(kLowThreeBytes, Index(&kSpread3[192]), v2);
-}
-COLOR_AVX512 void Pack3(const __m512i g[4], uint8_t* p) {
-  _mm512_storeu_si512(p, _mm512_permutex2var_epi8(g[0], Index(&kPack3[0]), g[1]));
-  _mm512_storeu_si512(p + 64, _mm512_permutex2var_epi8(g[1], Index(&kPack3[64]), g[2]));
-  _mm512_storeu_si512(p + 128, _mm512_permutex2var_epi8(g[2], Index(&kPack3[128]), g[3]));
-}
-COLOR_AVX512 void Spread4(const uint8_t* p, __m512i g[4]) {
-  for (int q = 0; q < 4; q++) g[q] = _mm512_loadu_si512(p + 64 * q);
-}
-COLOR_AVX512 void Pack4(const __m512i g[4], uint8_t* p) {
-  for (int q = 0; q < 4; q++) _mm512_storeu_si512(p + 64 * q, g[q]);
-}
-
-constexpr int32_t kBlock = 64;
-
-// A kernel's 16 converted pixels, and the lanes where its single-precision
-// shortcut may have rounded otherwise than the formula: those pixels are
-// converted again by the formula itself (Kernel::Exact).
-struct Lanes {
-  __m512i pixels;
-  __mmask16 unsure;
-};
-
-template <int outSize, typename Kernel>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) void Redo(const __m512i* in,
-                                                                                        const Lanes* lanes,
-                                                                                        uint8_t* out) {
-  alignas(64) uint32_t pixels[16];
-  for (int q = 0; q < 4; q++) {
-    _mm512_store_si512(pixels, in[q]);
-    for (unsigned unsure = lanes[q].unsure; unsure != 0; unsure &= unsure - 1) {
-      const int lane = __builtin_ctz(unsure);
-      uint8_t pixel[4];
-      std::memcpy(pixel, &pixels[lane], 4);  // sample s in byte s
-      Kernel::Exact(pixel);
-      std::memcpy(out + outSize * (16 * q + lane), pixel, outSize);
-    }
-  }
-}
-
-// One block of 64 pixels of inSize bytes into outSize bytes, read whole
-// before anything is written.
-template <int inSize, int outSize, typename Kernel>
-COLOR_AVX512 void Block(const uint8_t* in, uint8_t* out, const Kernel& kernel) {
-  __m512i g[4];
-  if (inSize == 3)
-    Spread3(in, g);
-  else
-    Spread4(in, g);
-  const Lanes l[4] = {kernel(g[0]), kernel(g[1]), kernel(g[2]), kernel(g[3])};
-  const __m512i r[4] = {l[0].pixels, l[1].pixels, l[2].pixels, l[3].pixels};
-  if (outSize == 3)
-    Pack3(r, out);
-  else
-    Pack4(r, out);
-  if ((l[0].unsure | l[1].unsure | l[2].unsure | l[3].unsure) != 0) Redo<outSize, Kernel>(g, l, out);
-}
-
-// The last n < 64 pixels, through a buffer.
-template <int inSize, int outSize, typename Kernel>
-COLOR_AVX512 void Tail(const uint8_t* in, uint8_t* out, int32_t n, const Kernel& kernel) {
+// The last n < 64 pixels, through a buffer on the stack.
+template <int inSize, int outSize, typename BlockFn>
+COLOR_AVX512 void Tail(const uint8_t* in, uint8_t* out, int32_t n, const BlockFn& block) {
   alignas(64) uint8_t buffer[4 * kBlock] = {};
   std::memcpy(buffer, in, size_t(n) * inSize);
-  Block<inSize, outSize>(buffer, buffer, kernel);
+  block(buffer, buffer);
   std::memcpy(out, buffer, size_t(n) * outSize);
 }
 
-// Forwards where the pixels shrink or keep their size: block [f, f + 64) is
-// read from inSize × f on and written from outSize × f on, never past the
-// block's own input, so nothing a later block still has to read is
-// overwritten. Backwards where they grow, from the partial block at the end:
-// every block before the one in hand ends below its input.
-template <int inSize, int outSize, typename Kernel>
-COLOR_AVX512 void Blocks(uint8_t* samples, int32_t count, const Kernel& kernel) {
+// The walk of every form: a block of 64 pixels at a time, each read whole
+// before any of it is written (block(in, out)). Forwards where the pixels
+// shrink or keep their size: block [f, f + 64) is read from inSize × f on
+// and written from outSize × f on, never past the block's own input, so
+// nothing a later block still has to read is overwritten. Backwards where
+// they grow, from the partial block at the end: every block before the one
+// in hand ends below its input.
+template <int inSize, int outSize, typename BlockFn>
+COLOR_AVX512 void Blocks(uint8_t* samples, int32_t count, const BlockFn& block) {
   const int32_t whole = count - count % kBlock;
   if (outSize <= inSize) {
-    for (int32_t f = 0; f < whole; f += kBlock)
-      Block<inSize, outSize>(samples + inSize * ptrdiff_t(f), samples + outSize * ptrdiff_t(f), kernel);
+    for (int32_t f = 0; f < whole; f += kBlock) block(samples + inSize * ptrdiff_t(f), samples + outSize * ptrdiff_t(f));
     if (whole < count)
       Tail<inSize, outSize>(samples + inSize * ptrdiff_t(whole), samples + outSize * ptrdiff_t(whole), count - whole,
-                            kernel);
+                            block);
   } else {
     if (whole < count)
       Tail<inSize, outSize>(samples + inSize * ptrdiff_t(whole), samples + outSize * ptrdiff_t(whole), count - whole,
-                            kernel);
+                            block);
     for (int32_t f = whole - kBlock; f >= 0; f -= kBlock)
-      Block<inSize, outSize>(samples + inSize * ptrdiff_t(f), samples + outSize * ptrdiff_t(f), kernel);
+      block(samples + inSize * ptrdiff_t(f), samples + outSize * ptrdiff_t(f));
   }
 }
 
-COLOR_AVX512 __m512i Sample(__m512i pixels, int s) {
-  return _mm512_and_si512(_mm512_srli_epi32(pixels, unsigned(8 * s)), _mm512_set1_epi32(0xFF));
-}
 // Lanes 0..7 and 8..15 widened to double, and two halves back to single.
 COLOR_AVX512 __m512d Low(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps256(v)); }
 COLOR_AVX512 __m512d High(__m512 v) {
@@ -196,9 +108,10 @@ COLOR_AVX512 __m512 Set(float v) { return _mm512_set1_ps(v); }
 // whole number from 1 to 255, and a value v' computed with other roundings
 // gives the same sample wherever it lies farther from those than |v' - v|
 // plus float's half step (below 2^-15 under 512) can be. Each kernel bounds
-// that difference by adding up how far each of its steps can move the value
-// (a rounding moves a value below 512 by at most 2^-15, a single-precision
-// constant by a 2^-24th of the value), takes a margin a few times that
+// that difference, by adding up how far each of its steps can move the
+// value (a rounding moves a value below 512 by at most 2^-15, a
+// single-precision constant by a 2^-24th of the value) or by going through
+// every pair of inputs its value depends on, takes a margin a few times that
 // bound, and has the formula convert again the lanes within the margin of
 // one of those steps: a fraction of a percent of the benchmark's pixels (a
 // picture whose values sit on a step costs more time, never a sample).
@@ -219,18 +132,6 @@ COLOR_AVX512 __m512i Trunc(__m512 v) { return _mm512_cvttps_epi32(v); }
 COLOR_AVX512 __m512i PackSamples(__m512i s0, __m512i s1, __m512i s2, __m512i s3) {
   const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(s0, s1), _mm512_packs_epi32(s2, s3));
   return _mm512_permutexvar_epi8(Index(kUnpack.data()), bytes);
-}
-
-// A shortcut's value v' as samples, and the lanes where v' - margin and
-// v' + margin give different ones: the sample is monotone in the value, so
-// elsewhere the formula's value, within the margin of v', gives the same.
-COLOR_AVX512 Lanes Unsure(__m512 a, __m512 b, __m512 c, float margin) {
-  const __m512 m = Set(margin);
-  const __m512i low = PackSamples(Trunc(_mm512_sub_ps(a, m)), Trunc(_mm512_sub_ps(b, m)),
-                                  Trunc(_mm512_sub_ps(c, m)), _mm512_setzero_si512());
-  const __m512i high = PackSamples(Trunc(_mm512_add_ps(a, m)), Trunc(_mm512_add_ps(b, m)),
-                                   Trunc(_mm512_add_ps(c, m)), _mm512_setzero_si512());
-  return {low, _mm512_cmpneq_epi32_mask(low, high)};
 }
 
 // The two Lab forms take a whole block of 64 pixels at once, in planes: a
@@ -262,21 +163,6 @@ COLOR_AVX512 void StorePlanes(__m512i p0, __m512i p1, __m512i p2, uint8_t* out) 
     const __m512i index = Index(&kInterleave3[size_t(64 * r)]);
     const __m512i two = _mm512_permutex2var_epi8(p0, index, p1);
     _mm512_storeu_si512(out + 64 * r, _mm512_mask_permutexvar_epi8(two, kThirdSamples[r], index, p2));
-  }
-}
-
-// The walk of the Lab forms: whole blocks in place, forwards (each is read
-// whole before it is written), and the last, partial one through a buffer
-// on the stack, so no byte outside the pixels is read or written.
-template <typename BlockKernel>
-COLOR_AVX512 void Blocks3(uint8_t* samples, int32_t count, const BlockKernel& kernel) {
-  const int32_t whole = count - count % kBlock;
-  for (int32_t f = 0; f < whole; f += kBlock) kernel(samples + 3 * ptrdiff_t(f));
-  if (whole < count) {
-    alignas(64) uint8_t buffer[3 * kBlock] = {};
-    std::memcpy(buffer, samples + 3 * ptrdiff_t(whole), size_t(count - whole) * 3);
-    kernel(buffer);
-    std::memcpy(samples + 3 * ptrdiff_t(whole), buffer, size_t(count - whole) * 3);
   }
 }
 
@@ -399,8 +285,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) 
   }
 }
 
-COLOR_AVX512 void LabToRGBBlock(uint8_t* p, const uint8_t* planes) {
-  const __m512i v[3] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128)};
+COLOR_AVX512 void LabToRGBBlock(const uint8_t* in, uint8_t* out, const uint8_t* planes) {
+  const __m512i v[3] = {_mm512_loadu_si512(in), _mm512_loadu_si512(in + 64), _mm512_loadu_si512(in + 128)};
   __m512 Y[4];
   LightnessOfL(v, planes, Y);
   const __m512i window[4] = {v[0], _mm512_alignr_epi32(v[1], v[0], 12), _mm512_alignr_epi32(v[2], v[1], 8), v[2]};
@@ -431,12 +317,12 @@ COLOR_AVX512 void LabToRGBBlock(uint8_t* p, const uint8_t* planes) {
   const __m512i nearest0 = _mm512_min_epu16(_mm512_min_epu16(fraction[0][0], fraction[1][0]), fraction[2][0]);
   const __m512i nearest1 = _mm512_min_epu16(_mm512_min_epu16(fraction[0][1], fraction[1][1]), fraction[2][1]);
   const __m512i near = _mm512_set1_epi16(kLabNear);
-  StorePlanes(plane[0], plane[1], plane[2], p);
+  StorePlanes(plane[0], plane[1], plane[2], out);
   if (_mm512_cmplt_epu16_mask(_mm512_min_epu16(nearest0, nearest1), near) != 0) {
-    alignas(64) uint8_t in[3 * kBlock];
-    for (int r = 0; r < 3; r++) _mm512_store_si512(in + 64 * r, v[r]);
-    LabToRGBAgain(in, planes, _mm512_cmplt_epu16_mask(nearest0, near), 0, p);
-    LabToRGBAgain(in, planes, _mm512_cmplt_epu16_mask(nearest1, near), 32, p);
+    alignas(64) uint8_t pixels[3 * kBlock];
+    for (int r = 0; r < 3; r++) _mm512_store_si512(pixels + 64 * r, v[r]);
+    LabToRGBAgain(pixels, planes, _mm512_cmplt_epu16_mask(nearest0, near), 0, out);
+    LabToRGBAgain(pixels, planes, _mm512_cmplt_epu16_mask(nearest1, near), 32, out);
   }
 }
 
@@ -490,8 +376,8 @@ COLOR_AVX512 __m512i LightnessOfSum(const uint8_t* table, const __m512i sum[2]) 
   return _mm512_mask_blend_epi8(b9, _mm512_mask_blend_epi8(b8, q0, q1), q2);
 }
 
-COLOR_AVX512 void RGBToLabBlock(uint8_t* p, const uint8_t* lightness) {
-  const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64), v2 = _mm512_loadu_si512(p + 128);
+COLOR_AVX512 void RGBToLabBlock(const uint8_t* in, uint8_t* out, const uint8_t* lightness) {
+  const __m512i v0 = _mm512_loadu_si512(in), v1 = _mm512_loadu_si512(in + 64), v2 = _mm512_loadu_si512(in + 128);
   __m512i sum[2], a[2], b[2];
   for (int h = 0; h < 2; h++) {
     const __m512i R =
@@ -507,16 +393,16 @@ COLOR_AVX512 void RGBToLabBlock(uint8_t* p, const uint8_t* lightness) {
   }
   const __m512i centre = _mm512_set1_epi8(char(0x80));  // + 128 on the clamped -128..127
   StorePlanes(LightnessOfSum(lightness, sum), _mm512_xor_si512(_mm512_packs_epi16(a[0], a[1]), centre),
-              _mm512_xor_si512(_mm512_packs_epi16(b[0], b[1]), centre), p);
+              _mm512_xor_si512(_mm512_packs_epi16(b[0], b[1]), centre), out);
 }
 
 struct LabToRGBBlocks {
   const uint8_t* planes;
-  COLOR_AVX512 void operator()(uint8_t* p) const { LabToRGBBlock(p, planes); }
+  COLOR_AVX512 void operator()(const uint8_t* in, uint8_t* out) const { LabToRGBBlock(in, out, planes); }
 };
 struct RGBToLabBlocks {
   const uint8_t* lightness;
-  COLOR_AVX512 void operator()(uint8_t* p) const { RGBToLabBlock(p, lightness); }
+  COLOR_AVX512 void operator()(const uint8_t* in, uint8_t* out) const { RGBToLabBlock(in, out, lightness); }
 };
 
 // CMYK to RGB by the formula's algebra rather than its steps. With
@@ -662,10 +548,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) 
   }
 }
 
-// One block of 64 pixels, read whole before anything is written, as Block.
 COLOR_AVX512 void CMYKToRGBBlock(const uint8_t* in, uint8_t* out) {
   __m512i g[4];
-  Spread4(in, g);
+  for (int q = 0; q < 4; q++) g[q] = _mm512_loadu_si512(in + 64 * q);
   const FixedRGB x[4] = {CMYKToFixedRGB(g[0]), CMYKToFixedRGB(g[1]), CMYKToFixedRGB(g[2]), CMYKToFixedRGB(g[3])};
   const __m512i halves = _mm512_load_si512(kUpperHalves.data());
   __m512i packed[3];
@@ -730,7 +615,10 @@ constexpr std::array<uint8_t, 64> SampleBits() {
 }
 alignas(64) constexpr std::array<uint8_t, 64> kSampleBits = SampleBits();
 
-// Sample s of group q's pixels in byte 0 of its 32-bit lane, the rest 0.
+// Sample s of group q's pixels (bytes 48q..48q + 47 of the block) in byte 0
+// of its 32-bit lane, the rest 0, read from the block's vector pair that
+// starts at byte kFrom3[q].
+constexpr int kFrom3[4] = {0, 0, 64, 128};
 constexpr std::array<uint8_t, 768> SpreadPlanes() {
   std::array<uint8_t, 768> index{};
   for (int s = 0; s < 3; s++)
@@ -746,6 +634,12 @@ COLOR_AVX512 __m512 Plane(const __m512i v[3], int q, int s) {
                                          : _mm512_maskz_permutex2var_epi8(kLowBytes, v[q - 1], index, v[q]);
   return _mm512_cvtepi32_ps(plane);
 }
+
+// 16 converted pixels, and the lanes the shortcut is unsure of.
+struct Lanes {
+  __m512i pixels;
+  __mmask16 unsure;
+};
 
 COLOR_AVX512 Lanes RGBToCMYKPixels(__m512 R, __m512 G, __m512 B) {
   using namespace cmyk;
@@ -791,13 +685,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), noinline, cold)) 
                      Trunc(_mm512_mul_ps(w, Set(255.0f))));
 }
 
-// The kernels with their tables, as Blocks takes them, and the formula
-// for a pixel they are unsure of.
-// RGB to CMYK reads its three planes straight from the input bytes, so its
-// block is its own; a group it is unsure of is converted again whole.
-struct RGBToCMYKKernel {};
-template <>
-COLOR_AVX512 void Block<3, 4, RGBToCMYKKernel>(const uint8_t* in, uint8_t* out, const RGBToCMYKKernel&) {
+// RGB to CMYK reads its three planes straight from the input bytes; a
+// group it is unsure of is converted again whole.
+COLOR_AVX512 void RGBToCMYKBlock(const uint8_t* in, uint8_t* out) {
   const __m512i v[3] = {_mm512_loadu_si512(in), _mm512_loadu_si512(in + 64), _mm512_loadu_si512(in + 128)};
 #pragma GCC unroll 4
   for (int q = 0; q < 4; q++) {
@@ -808,31 +698,25 @@ COLOR_AVX512 void Block<3, 4, RGBToCMYKKernel>(const uint8_t* in, uint8_t* out, 
   }
 }
 
+struct CMYKToRGBBlocks {
+  COLOR_AVX512 void operator()(const uint8_t* in, uint8_t* out) const { CMYKToRGBBlock(in, out); }
+};
+struct RGBToCMYKBlocks {
+  COLOR_AVX512 void operator()(const uint8_t* in, uint8_t* out) const { RGBToCMYKBlock(in, out); }
+};
+
 }  // namespace
 
 #define COLOR_AVX512_ENTRY __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 COLOR_AVX512_ENTRY void LabToRGB8(uint8_t* samples, int32_t count, const uint8_t* lightnessPlanes) {
-  Blocks3(samples, count, LabToRGBBlocks{lightnessPlanes});
+  Blocks<3, 3>(samples, count, LabToRGBBlocks{lightnessPlanes});
 }
 COLOR_AVX512_ENTRY void RGBToLab8(uint8_t* samples, int32_t count, const uint8_t* lightnessOfSum) {
-  Blocks3(samples, count, RGBToLabBlocks{lightnessOfSum});
+  Blocks<3, 3>(samples, count, RGBToLabBlocks{lightnessOfSum});
 }
-// Forwards, as Blocks: block [f, f + 64) is read from 4f on and written
-// from 3f on; the last, partial block through a buffer.
-COLOR_AVX512_ENTRY void CMYKToRGB8(uint8_t* samples, int32_t count) {
-  const int32_t whole = count - count % kBlock;
-  for (int32_t f = 0; f < whole; f += kBlock) CMYKToRGBBlock(samples + 4 * ptrdiff_t(f), samples + 3 * ptrdiff_t(f));
-  if (whole < count) {
-    alignas(64) uint8_t buffer[4 * kBlock] = {};
-    std::memcpy(buffer, samples + 4 * ptrdiff_t(whole), size_t(count - whole) * 4);
-    CMYKToRGBBlock(buffer, buffer);
-    std::memcpy(samples + 3 * ptrdiff_t(whole), buffer, size_t(count - whole) * 3);
-  }
-}
-COLOR_AVX512_ENTRY void RGBToCMYK8(uint8_t* samples, int32_t count) {
-  Blocks<3, 4>(samples, count, RGBToCMYKKernel{});
-}
+COLOR_AVX512_ENTRY void CMYKToRGB8(uint8_t* samples, int32_t count) { Blocks<4, 3>(samples, count, CMYKToRGBBlocks{}); }
+COLOR_AVX512_ENTRY void RGBToCMYK8(uint8_t* samples, int32_t count) { Blocks<3, 4>(samples, count, RGBToCMYKBlocks{}); }
 
 }  // namespace avx512
 }  // namespace colorstore
